@@ -1,0 +1,233 @@
+// The host layer on POSIX systems (Linux, macOS and the other Unix-likes). Portable POSIX only.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <limits>
+#include <string>
+
+#include "platform/host.hpp"
+
+namespace migral::platform {
+
+namespace {
+
+HostCause causeOf(int error) {
+  switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+      return HostCause::notFound;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+    case ETXTBSY:
+    case EBADF:
+      return HostCause::accessDenied;
+    case EEXIST:
+      return HostCause::exists;
+    case EMFILE:
+    case ENFILE:
+      return HostCause::noHandle;
+    case ENAMETOOLONG:
+    case EINVAL:
+    case ELOOP:
+      return HostCause::invalid;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return HostCause::noRoom;
+    case ENOMEM:
+      return HostCause::noMemory;
+    default:
+      return HostCause::other;
+  }
+}
+
+int descriptorOf(HostHandle handle) {
+  return static_cast<int>(handle.value);
+}
+
+// The program's names are DOS names: "\" separates their components.
+std::string hostPath(std::string_view name) {
+  std::string path(name);
+  for (char& character : path) {
+    if (character == '\\') {
+      character = '/';
+    }
+  }
+  return path;
+}
+
+// A name with a NUL byte would be cut short by every system call; it names nothing.
+bool reachesHost(std::string_view name) {
+  return name.find('\0') == std::string_view::npos;
+}
+
+int openFlags(FileAccess access) {
+  switch (access) {
+    case FileAccess::readWrite:
+      return O_RDWR;
+    case FileAccess::readOnly:
+      return O_RDONLY;
+    case FileAccess::writeOnly:
+      return O_WRONLY;
+  }
+  return O_RDONLY;
+}
+
+// DOS refuses to open a directory as a file, and a file with the read-only attribute for
+// writing, whoever asks. The owner write bit stands in for that attribute here; root would
+// otherwise be let through.
+HostCause refusalOfOpened(int descriptor, FileAccess access) {
+  struct stat status {};
+  if (::fstat(descriptor, &status) != 0) {
+    return causeOf(errno);
+  }
+  if (S_ISDIR(status.st_mode)) {
+    return HostCause::accessDenied;
+  }
+  const bool wantsWrite = access != FileAccess::readOnly;
+  if (wantsWrite && S_ISREG(status.st_mode) && (status.st_mode & S_IWUSR) == 0) {
+    return HostCause::accessDenied;
+  }
+  return HostCause::none;
+}
+
+OpenResult openWith(const std::string& path, int flags, FileAccess access) {
+  int descriptor = -1;
+  do {
+    descriptor = ::open(path.c_str(), flags | openFlags(access) | O_NOCTTY | O_CLOEXEC, 0666);
+  } while (descriptor < 0 && errno == EINTR);
+  if (descriptor < 0) {
+    return {HostHandle{}, causeOf(errno)};
+  }
+  if (const HostCause refusal = refusalOfOpened(descriptor, access); refusal != HostCause::none) {
+    ::close(descriptor);
+    return {HostHandle{}, refusal};
+  }
+  return {HostHandle{descriptor}, HostCause::none};
+}
+
+class PosixHost final : public Host {
+ public:
+  HostHandle standardHandle(StandardStream stream) override {
+    switch (stream) {
+      case StandardStream::input:
+        return HostHandle{STDIN_FILENO};
+      case StandardStream::output:
+        return HostHandle{STDOUT_FILENO};
+      case StandardStream::error:
+        return HostHandle{STDERR_FILENO};
+    }
+    return HostHandle{};
+  }
+
+  bool isCharacterDevice(HostHandle handle) override {
+    struct stat status {};
+    return ::fstat(descriptorOf(handle), &status) == 0 && S_ISCHR(status.st_mode);
+  }
+
+  Transfer read(HostHandle handle, std::span<char> buffer) override {
+    while (true) {
+      const ssize_t got = ::read(descriptorOf(handle), buffer.data(), buffer.size());
+      if (got >= 0) {
+        return {static_cast<std::size_t>(got), HostCause::none};
+      }
+      if (errno != EINTR) {
+        return {0, causeOf(errno)};
+      }
+    }
+  }
+
+  Transfer write(HostHandle handle, std::span<const char> bytes) override {
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+      const ssize_t put =
+          ::write(descriptorOf(handle), bytes.data() + written, bytes.size() - written);
+      if (put < 0) {
+        if (errno == EINTR) {
+          continue;
+        }
+        return {written, causeOf(errno)};
+      }
+      if (put == 0) {
+        return {written, HostCause::none};
+      }
+      written += static_cast<std::size_t>(put);
+    }
+    return {written, HostCause::none};
+  }
+
+  void seekRelative(HostHandle handle, std::int64_t distance) override {
+    ::lseek(descriptorOf(handle), static_cast<off_t>(distance), SEEK_CUR);
+  }
+
+  HostCause seekFromStart(HostHandle handle, std::uint64_t offset) override {
+    if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) {
+      return HostCause::invalid;
+    }
+    if (::lseek(descriptorOf(handle), static_cast<off_t>(offset), SEEK_SET) < 0) {
+      return causeOf(errno);
+    }
+    return HostCause::none;
+  }
+
+  bool isPresent(std::string_view name) override {
+    if (!reachesHost(name)) {
+      return false;
+    }
+    struct stat status {};
+    return ::stat(hostPath(name).c_str(), &status) == 0;
+  }
+
+  OpenResult openPresent(std::string_view name, FileAccess access) override {
+    if (!reachesHost(name)) {
+      return {HostHandle{}, HostCause::invalid};
+    }
+    return openWith(hostPath(name), 0, access);
+  }
+
+  OpenResult createNew(std::string_view name, FileAccess access) override {
+    if (!reachesHost(name)) {
+      return {HostHandle{}, HostCause::invalid};
+    }
+    return openWith(hostPath(name), O_CREAT | O_EXCL, access);
+  }
+
+  bool sameFile(HostHandle first, HostHandle second) override {
+    struct stat firstStatus {};
+    struct stat secondStatus {};
+    return ::fstat(descriptorOf(first), &firstStatus) == 0 &&
+           ::fstat(descriptorOf(second), &secondStatus) == 0 &&
+           firstStatus.st_dev == secondStatus.st_dev && firstStatus.st_ino == secondStatus.st_ino;
+  }
+
+  void close(HostHandle handle) override { ::close(descriptorOf(handle)); }
+
+  // Every POSIX system offers what the program asks of MS-DOS 2.0: handles and directories.
+  OsVersion osVersion() override { return {2, 0}; }
+
+  // A reader of standard output that goes away must not end the program: the conversion goes
+  // on, and the lost console output is a shortfall the console ignores.
+  void prepareProcess() override {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGPIPE, &ignore, nullptr);
+  }
+
+  [[noreturn]] void exitProcess(int status) override { ::_exit(status); }
+};
+
+}  // namespace
+
+Host& systemHost() {
+  static PosixHost posixHost;
+  return posixHost;
+}
+
+}  // namespace migral::platform
