@@ -1,0 +1,7 @@
+#include "conversion/conversion_run.hpp"
+
+namespace migral::conversion {
+
+void runConversion() {}
+
+}  // namespace migral::conversion

@@ -1,0 +1,43 @@
+#pragma once
+
+// Failure reports: every I/O failure of the program ends here, with a code, the operation that
+// failed and the name of the file or "CON".
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace migral::io {
+
+// Shown as the letter F and the four digits of the value.
+enum class FailureCode : std::uint16_t {
+  recordNumberBelowOne = 6311,
+  recordLengthOutOfRange = 6315,
+  deviceName = 6202,
+  lineTooLongForDevice = 6407,
+  invalidRequest = 6412,
+  nameAlreadyOpen = 6413,
+  accessDenied = 6414,
+  fileAppeared = 6415,
+  notFound = 6416,
+  noFreeHandle = 6417,
+  tooManyOpenFiles = 6418,
+  writeDenied = 6421,
+  noRoom = 6422,
+  readError = 6500,
+  endOfInput = 6501,
+  noMemory = 6700,
+};
+
+enum class IoOperation : std::uint8_t { open, read, write };
+
+// The name a report shows for standard input and standard output.
+inline constexpr std::string_view consoleName = "CON";
+
+// The exact bytes of a failure report, as they go to standard error.
+std::string failureReport(FailureCode code, IoOperation operation, std::string_view name);
+
+// Writes the report to standard error and ends the program with status 1.
+[[noreturn]] void failIo(FailureCode code, IoOperation operation, std::string_view name);
+
+}  // namespace migral::io
