@@ -1,0 +1,81 @@
+#include "io/failure_report.hpp"
+
+#include <gtest/gtest.h>
+
+#include "io/program_end.hpp"
+#include "support/test_host.hpp"
+
+namespace migral::io {
+namespace {
+
+struct ReportCase {
+  FailureCode code;
+  IoOperation operation;
+  std::string_view name;
+  std::string_view expected;
+};
+
+void PrintTo(const ReportCase& report, std::ostream* stream) {
+  *stream << "F" << static_cast<unsigned>(report.code) << " " << report.name;
+}
+
+class FailureReport : public ::testing::TestWithParam<ReportCase> {};
+
+TEST_P(FailureReport, GoesToStandardErrorAloneAndEndsWithStatusOne) {
+  const ReportCase& report = GetParam();
+  testing::TestHost host;
+  platform::ScopedHost scoped(host);
+  try {
+    failIo(report.code, report.operation, report.name);
+    FAIL() << "failIo returned";
+  } catch (const testing::ProgramExit& exit) {
+    EXPECT_EQ(exit.status, 1);
+  }
+  EXPECT_EQ(host.error, report.expected);
+  EXPECT_EQ(host.output, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachOperationWord, FailureReport,
+    ::testing::Values(ReportCase{FailureCode::notFound, IoOperation::open,
+                                 "C:\\NODIR\\USERLIST.BBS",
+                                 "\r\nrun-time error F6416: OPEN(C:\\NODIR\\USERLIST.BBS)\r\n\r\n"},
+                      ReportCase{FailureCode::endOfInput, IoOperation::read, "CON",
+                                 "\r\nrun-time error F6501: READ(CON)\r\n\r\n"},
+                      ReportCase{FailureCode::writeDenied, IoOperation::write, "out/USERLIST.BBS",
+                                 "\r\nrun-time error F6421: WRITE(out/USERLIST.BBS)\r\n\r\n"},
+                      ReportCase{FailureCode::deviceName, IoOperation::open, "USER",
+                                 "\r\nrun-time error F6202: OPEN(USER)\r\n\r\n"},
+                      ReportCase{FailureCode::noMemory, IoOperation::open, "a b",
+                                 "\r\nrun-time error F6700: OPEN(a b)\r\n\r\n"}));
+
+TEST(FailureReportEnd, ClosesWhatIsOpenThroughTheEndStepsBeforeTheProcessEnds) {
+  testing::TestHost host;
+  platform::ScopedHost scoped(host);
+  static bool stepRan = false;
+  stepRan = false;
+  ASSERT_TRUE(onProgramEnd([] { stepRan = true; }));
+  EXPECT_THROW(failIo(FailureCode::readError, IoOperation::read, "SRC"), testing::ProgramExit);
+  EXPECT_TRUE(stepRan);
+}
+
+TEST(FailureReportEnd, EndsWithStatusOneEvenWhenStandardErrorTakesNothing) {
+  class DeafErrorHost : public testing::TestHost {
+    platform::Transfer write(platform::HostHandle handle, std::span<const char> bytes) override {
+      if (handle == errorHandle) {
+        return {0, platform::HostCause::noRoom};
+      }
+      return TestHost::write(handle, bytes);
+    }
+  } host;
+  platform::ScopedHost scoped(host);
+  try {
+    failIo(FailureCode::noRoom, IoOperation::write, "CON");
+    FAIL() << "failIo returned";
+  } catch (const testing::ProgramExit& exit) {
+    EXPECT_EQ(exit.status, 1);
+  }
+}
+
+}  // namespace
+}  // namespace migral::io

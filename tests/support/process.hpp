@@ -1,0 +1,45 @@
+#pragma once
+
+// Starts the real migral program as a process, feeds its standard input and collects what it
+// writes. The command comes from the environment variable MIGRAL_COMMAND when it is set (words
+// separated by blanks, e.g. "wine build-windows/src/migral.exe"), otherwise it is the program
+// this build made.
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace migral::testing {
+
+enum class InputKind {
+  file,  // standard input redirected from a regular file holding the input
+  pipe,  // standard input is a pipe; the input is written to it, then it is closed
+};
+
+struct ProcessOptions {
+  std::string input;
+  InputKind inputKind = InputKind::file;
+  std::filesystem::path workingDirectory;  // empty: the test's own
+  std::filesystem::path outputFile;        // not empty: standard output goes to this file
+  std::vector<std::string> extraArguments;
+  std::chrono::seconds timeout{60};
+};
+
+struct ProcessResult {
+  std::string output;   // standard output, unless it went to a file
+  std::string error;    // standard error
+  int exitStatus = -1;  // -1 when the process did not exit normally
+  int signal = 0;       // the signal that ended it, if one did
+  bool timedOut = false;
+};
+
+// The words of the command that starts the program.
+std::vector<std::string> migralCommand();
+
+// True when the command runs the program directly on this host (no emulator in between).
+bool runsNatively();
+
+ProcessResult runMigral(const ProcessOptions& options);
+
+}  // namespace migral::testing

@@ -1,0 +1,140 @@
+#include "support/test_host.hpp"
+
+#include <algorithm>
+
+namespace migral::testing {
+
+using platform::HostCause;
+using platform::HostHandle;
+using platform::Transfer;
+
+std::vector<HostCall> TestHost::callsOf(CallKind kind, HostHandle handle) const {
+  std::vector<HostCall> found;
+  std::copy_if(calls.begin(), calls.end(), std::back_inserter(found),
+               [&](const HostCall& call) { return call.kind == kind && call.handle == handle; });
+  return found;
+}
+
+std::vector<HostCall> TestHost::callsOf(CallKind kind) const {
+  std::vector<HostCall> found;
+  std::copy_if(calls.begin(), calls.end(), std::back_inserter(found),
+               [&](const HostCall& call) { return call.kind == kind; });
+  return found;
+}
+
+void TestHost::record(CallKind kind, HostHandle handle, std::size_t size, std::int64_t offset,
+                      std::string_view name, platform::FileAccess access) {
+  calls.push_back({kind, handle, size, offset, std::string(name), access});
+}
+
+HostHandle TestHost::standardHandle(platform::StandardStream stream) {
+  switch (stream) {
+    case platform::StandardStream::input:
+      return inputHandle;
+    case platform::StandardStream::output:
+      return outputHandle;
+    case platform::StandardStream::error:
+      return errorHandle;
+  }
+  return HostHandle{};
+}
+
+bool TestHost::isCharacterDevice(HostHandle handle) {
+  if (handle == inputHandle) {
+    return inputIsDevice;
+  }
+  if (handle == outputHandle) {
+    return outputIsDevice;
+  }
+  return handle != errorHandle && platform::systemHost().isCharacterDevice(handle);
+}
+
+Transfer TestHost::read(HostHandle handle, std::span<char> buffer) {
+  record(CallKind::read, handle, buffer.size());
+  if (handle == inputHandle) {
+    if (inputReadFailure) {
+      return {0, *inputReadFailure};
+    }
+    if (nextChunk_ == inputChunks.size()) {
+      return {0, HostCause::none};
+    }
+    std::string& chunk = inputChunks[nextChunk_];
+    const std::size_t taken = std::min(chunk.size(), buffer.size());
+    std::copy_n(chunk.begin(), taken, buffer.begin());
+    chunk.erase(0, taken);
+    if (chunk.empty()) {
+      ++nextChunk_;
+    }
+    return {taken, HostCause::none};
+  }
+  if (fileReadHook) {
+    if (auto result = fileReadHook(handle, buffer)) {
+      return *result;
+    }
+  }
+  return platform::systemHost().read(handle, buffer);
+}
+
+Transfer TestHost::write(HostHandle handle, std::span<const char> bytes) {
+  record(CallKind::write, handle, bytes.size());
+  if (handle == outputHandle) {
+    if (outputWriteHook) {
+      if (auto result = outputWriteHook(bytes)) {
+        output.append(bytes.data(), result->bytes);
+        return *result;
+      }
+    }
+    output.append(bytes.data(), bytes.size());
+    return {bytes.size(), HostCause::none};
+  }
+  if (handle == errorHandle) {
+    error.append(bytes.data(), bytes.size());
+    return {bytes.size(), HostCause::none};
+  }
+  if (fileWriteHook) {
+    if (auto result = fileWriteHook(handle, bytes)) {
+      return *result;
+    }
+  }
+  return platform::systemHost().write(handle, bytes);
+}
+
+void TestHost::seekRelative(HostHandle handle, std::int64_t distance) {
+  record(CallKind::seekRelative, handle, 0, distance);
+  if (handle != inputHandle && handle != outputHandle && handle != errorHandle) {
+    platform::systemHost().seekRelative(handle, distance);
+  }
+}
+
+HostCause TestHost::seekFromStart(HostHandle handle, std::uint64_t offset) {
+  record(CallKind::seekFromStart, handle, 0, static_cast<std::int64_t>(offset));
+  return platform::systemHost().seekFromStart(handle, offset);
+}
+
+bool TestHost::isPresent(std::string_view name) {
+  record(CallKind::isPresent, HostHandle{}, 0, 0, name);
+  return platform::systemHost().isPresent(name);
+}
+
+platform::OpenResult TestHost::openPresent(std::string_view name, platform::FileAccess access) {
+  const auto result = platform::systemHost().openPresent(name, access);
+  record(CallKind::openPresent, result.handle, 0, 0, name, access);
+  return result;
+}
+
+platform::OpenResult TestHost::createNew(std::string_view name, platform::FileAccess access) {
+  const auto result = platform::systemHost().createNew(name, access);
+  record(CallKind::createNew, result.handle, 0, 0, name, access);
+  return result;
+}
+
+bool TestHost::sameFile(HostHandle first, HostHandle second) {
+  return platform::systemHost().sameFile(first, second);
+}
+
+void TestHost::close(HostHandle handle) {
+  record(CallKind::close, handle);
+  platform::systemHost().close(handle);
+}
+
+}  // namespace migral::testing

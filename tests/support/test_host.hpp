@@ -1,0 +1,98 @@
+#pragma once
+
+// A host for tests: standard input from a script, standard output and error captured, every
+// call recorded, files on the real file system unless a hook puts a fault in their place, and an
+// end of the process that throws instead of ending the test.
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/host.hpp"
+
+namespace migral::testing {
+
+// Thrown where the program would end the process.
+struct ProgramExit {
+  int status;
+};
+
+enum class CallKind {
+  read,
+  write,
+  seekRelative,
+  seekFromStart,
+  isPresent,
+  openPresent,
+  createNew,
+  close,
+};
+
+struct HostCall {
+  CallKind kind;
+  platform::HostHandle handle;
+  std::size_t size = 0;     // bytes asked for by a read or a write
+  std::int64_t offset = 0;  // distance or offset of a seek
+  std::string name;         // the name of a presence test, an open or a create
+  platform::FileAccess access = platform::FileAccess::readWrite;
+};
+
+class TestHost : public platform::Host {
+ public:
+  using WriteHook = std::function<std::optional<platform::Transfer>(std::span<const char>)>;
+  using FileWriteHook =
+      std::function<std::optional<platform::Transfer>(platform::HostHandle, std::span<const char>)>;
+  using FileReadHook =
+      std::function<std::optional<platform::Transfer>(platform::HostHandle, std::span<char>)>;
+
+  static constexpr platform::HostHandle inputHandle{-10};
+  static constexpr platform::HostHandle outputHandle{-11};
+  static constexpr platform::HostHandle errorHandle{-12};
+
+  // Each read of standard input takes at most one chunk (or the part of it that fits); an
+  // empty chunk is a read of 0 bytes. With no chunks left, reads give 0 bytes.
+  std::vector<std::string> inputChunks;
+  std::optional<platform::HostCause> inputReadFailure;
+  bool inputIsDevice = false;
+  bool outputIsDevice = false;
+  platform::OsVersion version{5, 0};
+
+  std::string output;  // everything standard output took
+  std::string error;   // everything standard error took
+
+  // When a hook gives a result, that result stands in place of the real transfer.
+  WriteHook outputWriteHook;
+  FileWriteHook fileWriteHook;
+  FileReadHook fileReadHook;
+
+  std::vector<HostCall> calls;
+
+  // The calls of one kind on one handle.
+  std::vector<HostCall> callsOf(CallKind kind, platform::HostHandle handle) const;
+  std::vector<HostCall> callsOf(CallKind kind) const;
+
+  platform::HostHandle standardHandle(platform::StandardStream stream) override;
+  bool isCharacterDevice(platform::HostHandle handle) override;
+  platform::Transfer read(platform::HostHandle handle, std::span<char> buffer) override;
+  platform::Transfer write(platform::HostHandle handle, std::span<const char> bytes) override;
+  void seekRelative(platform::HostHandle handle, std::int64_t distance) override;
+  platform::HostCause seekFromStart(platform::HostHandle handle, std::uint64_t offset) override;
+  bool isPresent(std::string_view name) override;
+  platform::OpenResult openPresent(std::string_view name, platform::FileAccess access) override;
+  platform::OpenResult createNew(std::string_view name, platform::FileAccess access) override;
+  bool sameFile(platform::HostHandle first, platform::HostHandle second) override;
+  void close(platform::HostHandle handle) override;
+  platform::OsVersion osVersion() override { return version; }
+  void prepareProcess() override {}
+  [[noreturn]] void exitProcess(int status) override { throw ProgramExit{status}; }
+
+ private:
+  void record(CallKind kind, platform::HostHandle handle, std::size_t size = 0,
+              std::int64_t offset = 0, std::string_view name = {},
+              platform::FileAccess access = platform::FileAccess::readWrite);
+
+  std::size_t nextChunk_ = 0;
+};
+
+}  // namespace migral::testing
