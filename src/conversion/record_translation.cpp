@@ -1,0 +1,109 @@
+#include "conversion/record_translation.hpp"
+
+#include <array>
+#include <cstddef>
+#include <ranges>
+#include <span>
+#include <string_view>
+
+#include "io/text_field.hpp"
+
+namespace migral::conversion {
+namespace {
+
+// One rung of the level ladder: the SIMPLEX level for the OPUS codes that the bound takes in.
+struct LevelStep {
+  std::uint8_t bound;
+  std::uint8_t level;
+};
+
+// The last step is a lower bound, every other one an upper bound; the codes between the last
+// two bounds keep their value.
+using LevelLadder = std::array<LevelStep, 11>;
+
+constexpr LevelLadder levelLadder{{
+    {32, 10},
+    {48, 20},
+    {64, 30},
+    {80, 40},
+    {96, 50},
+    {112, 60},
+    {128, 70},
+    {144, 80},
+    {160, 90},
+    {177, 100},
+    {208, 255},
+}};
+
+// One SIMPLEX flag and the OPUS flag it follows; one of them has the opposite sense.
+struct FlagRule {
+  std::uint8_t sourceBit;
+  std::uint16_t targetBit;
+  bool setWhenSourceClear;
+};
+
+constexpr std::array<FlagRule, 4> flagRules{{
+    {0x80, 0x0001, false},
+    {0x10, 0x0002, false},
+    {0x20, 0x0004, false},
+    {0x08, 0x0008, true},
+}};
+
+// Trailing blanks of the source are padding in the target as well, so fitting the whole source
+// field gives its text up to the trimmed length, cut at the target's width, then blanks.
+template <std::size_t width>
+std::array<char, width> fittedText(std::string_view source) {
+  std::array<char, width> field{};
+  io::fitText(field, source);
+  return field;
+}
+
+}  // namespace
+
+std::uint8_t translateLevel(std::uint8_t levelCode) {
+  std::uint8_t level = levelCode;
+  const LevelStep& lowerBound = levelLadder.back();
+  if (levelCode >= lowerBound.bound) {
+    level = lowerBound.level;
+  }
+  // From the highest upper bound down, so that the lowest bound that takes the code in decides.
+  const auto upperBounds = std::span(levelLadder).first(levelLadder.size() - 1);
+  for (const LevelStep& step : upperBounds | std::views::reverse) {
+    if (levelCode <= step.bound) {
+      level = step.level;
+    }
+  }
+  return level;
+}
+
+std::uint16_t translateFlags(std::uint16_t flagWord) {
+  const auto flagByte = static_cast<std::uint8_t>(flagWord & 0xFFU);
+  std::uint16_t flags = 0;
+  for (const FlagRule& rule : flagRules) {
+    const bool sourceSet = (flagByte & rule.sourceBit) != 0;
+    if (sourceSet != rule.setWhenSourceClear) {
+      flags = static_cast<std::uint16_t>(flags | rule.targetBit);
+    }
+  }
+  return flags;
+}
+
+TargetUserRecord translateUserRecord(const SourceUserRecord& source) {
+  return TargetUserRecord{
+      .userName = fittedText<targetUserNameWidth>(source.userName),
+      .copyText2 = fittedText<targetCopyText2Width>(source.copyText2),
+      .copyText1 = fittedText<targetCopyText1Width>(source.copyText1),
+      .blankText = fittedText<targetBlankTextWidth>({}),
+      .copyText3 = fittedText<targetCopyText3Width>(source.copyText3),
+      .level = translateLevel(source.levelCode),
+      .copyByte = source.copyByte,
+      .copyWord3 = source.copyWord3,
+      .flags = translateFlags(source.flagWord),
+      .copyWord1 = source.copyWord1,
+      .copyWord2 = source.copyWord2,
+      .copyLong1 = source.copyLong1,
+      .copyLong2 = source.copyLong2,
+  };
+}
+
+}  // namespace migral::conversion
