@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <sstream>
@@ -24,6 +25,27 @@ void closeIfOpen(int& descriptor) {
   }
 }
 
+// The program starts in the working directory a test asks for, so a word of the command that
+// names a file relative to the test's own directory is made absolute while it still finds it.
+std::string anchored(const std::string& word) {
+  const std::filesystem::path path(word);
+  std::error_code ignored;
+  if (path.is_relative() && word.find('/') != std::string::npos &&
+      std::filesystem::exists(path, ignored)) {
+    return std::filesystem::absolute(path, ignored).string();
+  }
+  return word;
+}
+
+// Drains what a pipe holds now, without waiting for more.
+void drain(int descriptor, std::string& sink) {
+  char buffer[65536];
+  ssize_t got = 0;
+  while ((got = ::read(descriptor, buffer, sizeof buffer)) > 0) {
+    sink.append(buffer, static_cast<std::size_t>(got));
+  }
+}
+
 }  // namespace
 
 std::vector<std::string> migralCommand() {
@@ -31,7 +53,7 @@ std::vector<std::string> migralCommand() {
   if (const char* setting = std::getenv("MIGRAL_COMMAND"); setting != nullptr && *setting != 0) {
     std::istringstream stream(setting);
     for (std::string word; stream >> word;) {
-      words.push_back(word);
+      words.push_back(anchored(word));
     }
     return words;
   }
@@ -122,11 +144,20 @@ ProcessResult runMigral(const ProcessOptions& options) {
     closeIfOpen(inputWriter);
   }
 
+  // A program started through an emulator may leave helpers behind (wine's server and services)
+  // that keep the output pipes open after the program has ended. The output is complete once the
+  // program has exited, so then the pipes are drained instead of waited on to their end.
+  for (int descriptor : {outputPipe[0], errorPipe[0]}) {
+    ::fcntl(descriptor, F_SETFL, O_NONBLOCK);
+  }
+  constexpr std::chrono::milliseconds exitCheckInterval{20};
   const auto deadline = std::chrono::steady_clock::now() + options.timeout;
   pollfd watched[2] = {{outputPipe[0], POLLIN, 0}, {errorPipe[0], POLLIN, 0}};
   std::string* sinks[2] = {&result.output, &result.error};
   int openPipes = 2;
-  while (openPipes > 0) {
+  int status = 0;
+  bool exited = false;
+  while (openPipes > 0 && !exited) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) {
@@ -134,7 +165,8 @@ ProcessResult runMigral(const ProcessOptions& options) {
       ::kill(child, SIGKILL);
       break;
     }
-    const int ready = ::poll(watched, 2, static_cast<int>(left.count()));
+    const int ready =
+        ::poll(watched, 2, static_cast<int>(std::min(left, exitCheckInterval).count()));
     if (ready < 0 && errno != EINTR) {
       break;
     }
@@ -144,20 +176,22 @@ ProcessResult runMigral(const ProcessOptions& options) {
         const ssize_t got = ::read(watched[index].fd, buffer, sizeof buffer);
         if (got > 0) {
           sinks[index]->append(buffer, static_cast<std::size_t>(got));
-        } else {
-          ::close(watched[index].fd);
-          watched[index].fd = -1;
+        } else if (got == 0 || (errno != EAGAIN && errno != EINTR)) {
+          closeIfOpen(watched[index].fd);
           --openPipes;
         }
       }
     }
+    exited = ::waitpid(child, &status, WNOHANG) == child;
   }
-  for (auto& entry : watched) {
-    closeIfOpen(entry.fd);
+  for (int index = 0; index < 2; ++index) {
+    if (exited && watched[index].fd >= 0) {
+      drain(watched[index].fd, *sinks[index]);
+    }
+    closeIfOpen(watched[index].fd);
   }
 
-  int status = 0;
-  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  while (!exited && ::waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }
   if (WIFEXITED(status)) {
     result.exitStatus = WEXITSTATUS(status);

@@ -2,8 +2,8 @@
 
 // Starts the real migral program as a process, feeds its standard input and collects what it
 // writes. The command comes from the environment variable MIGRAL_COMMAND when it is set (words
-// separated by blanks, e.g. "wine build-windows/src/migral.exe"), otherwise it is the program
-// this build made.
+// separated by blanks, e.g. "wine build-windows/src/migral.exe"; a relative path in it is taken
+// from the test's own directory), otherwise it is the program this build made.
 
 #include <chrono>
 #include <filesystem>

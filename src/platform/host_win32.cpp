@@ -1,0 +1,233 @@
+// The host layer on Windows, through the Win32 API. Windows still understands the names of DOS
+// (backslashes, drive letters, letters in either case) and keeps the read-only attribute, so names
+// go to the system exactly as the program holds them.
+
+#define WIN32_LEAN_AND_MEAN
+#define NOMINMAX
+#include <windows.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <limits>
+#include <string>
+
+#include "platform/host.hpp"
+
+namespace migral::platform {
+
+namespace {
+
+struct ErrorCause {
+  DWORD error;
+  HostCause cause;
+};
+
+// The system's errors that the I/O layer tells apart; every other one is HostCause::other.
+constexpr std::array errorCauses = {
+    ErrorCause{ERROR_FILE_NOT_FOUND, HostCause::notFound},
+    ErrorCause{ERROR_PATH_NOT_FOUND, HostCause::notFound},
+    ErrorCause{ERROR_ACCESS_DENIED, HostCause::accessDenied},
+    ErrorCause{ERROR_WRITE_PROTECT, HostCause::accessDenied},
+    ErrorCause{ERROR_SHARING_VIOLATION, HostCause::accessDenied},
+    ErrorCause{ERROR_INVALID_HANDLE, HostCause::accessDenied},
+    ErrorCause{ERROR_FILE_EXISTS, HostCause::exists},
+    ErrorCause{ERROR_ALREADY_EXISTS, HostCause::exists},
+    ErrorCause{ERROR_TOO_MANY_OPEN_FILES, HostCause::noHandle},
+    ErrorCause{ERROR_INVALID_NAME, HostCause::invalid},
+    ErrorCause{ERROR_FILENAME_EXCED_RANGE, HostCause::invalid},
+    ErrorCause{ERROR_INVALID_PARAMETER, HostCause::invalid},
+    ErrorCause{ERROR_DISK_FULL, HostCause::noRoom},
+    ErrorCause{ERROR_HANDLE_DISK_FULL, HostCause::noRoom},
+    ErrorCause{ERROR_NOT_ENOUGH_MEMORY, HostCause::noMemory},
+    ErrorCause{ERROR_OUTOFMEMORY, HostCause::noMemory},
+};
+
+HostCause causeOf(DWORD error) {
+  const auto found =
+      std::find_if(errorCauses.begin(), errorCauses.end(),
+                   [error](const ErrorCause& entry) { return entry.error == error; });
+  return found != errorCauses.end() ? found->cause : HostCause::other;
+}
+
+HostCause lastCause() {
+  return causeOf(GetLastError());
+}
+
+// A handle of the system travels through the rest of the program as a plain number.
+HANDLE win32Handle(HostHandle handle) {
+  return reinterpret_cast<HANDLE>(handle.value);
+}
+
+HostHandle hostHandle(HANDLE handle) {
+  return HostHandle{reinterpret_cast<std::intptr_t>(handle)};
+}
+
+// One system transfer moves at most what a DWORD counts.
+DWORD transferSize(std::size_t size) {
+  return static_cast<DWORD>(std::min<std::size_t>(size, std::numeric_limits<DWORD>::max()));
+}
+
+// A name with a NUL byte would be cut short by every system call; it names nothing.
+bool reachesHost(std::string_view name) {
+  return name.find('\0') == std::string_view::npos;
+}
+
+DWORD desiredAccess(FileAccess access) {
+  switch (access) {
+    case FileAccess::readWrite:
+      return GENERIC_READ | GENERIC_WRITE;
+    case FileAccess::readOnly:
+      return GENERIC_READ;
+    case FileAccess::writeOnly:
+      return GENERIC_WRITE;
+  }
+  return GENERIC_READ;
+}
+
+// Windows refuses a file with the read-only attribute to a writer, administrators included; a
+// host that emulates Windows for a superuser (wine run as root) lets the open through, so the
+// attribute is checked on the opened file as well.
+bool refusesWriter(HANDLE handle, FileAccess access) {
+  BY_HANDLE_FILE_INFORMATION information{};
+  return access != FileAccess::readOnly && GetFileInformationByHandle(handle, &information) &&
+         (information.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
+}
+
+// Neither disposition truncates: OPEN_EXISTING leaves the file as it is, CREATE_NEW makes an empty
+// one. Other programs may go on reading and writing the file meanwhile, as under DOS.
+OpenResult openWith(std::string_view name, DWORD disposition, FileAccess access) {
+  if (!reachesHost(name)) {
+    return {HostHandle{}, HostCause::invalid};
+  }
+  const std::string path(name);
+  const HANDLE handle =
+      CreateFileA(path.c_str(), desiredAccess(access), FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                  disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    return {HostHandle{}, lastCause()};
+  }
+  if (refusesWriter(handle, access)) {
+    CloseHandle(handle);
+    return {HostHandle{}, HostCause::accessDenied};
+  }
+  return {hostHandle(handle), HostCause::none};
+}
+
+class Win32Host final : public Host {
+ public:
+  HostHandle standardHandle(StandardStream stream) override {
+    switch (stream) {
+      case StandardStream::input:
+        return hostHandle(GetStdHandle(STD_INPUT_HANDLE));
+      case StandardStream::output:
+        return hostHandle(GetStdHandle(STD_OUTPUT_HANDLE));
+      case StandardStream::error:
+        return hostHandle(GetStdHandle(STD_ERROR_HANDLE));
+    }
+    return HostHandle{};
+  }
+
+  bool isCharacterDevice(HostHandle handle) override {
+    return GetFileType(win32Handle(handle)) == FILE_TYPE_CHAR;
+  }
+
+  // On the console, a line that begins with Ctrl-Z reads as 0 bytes: the end of the input.
+  Transfer read(HostHandle handle, std::span<char> buffer) override {
+    DWORD got = 0;
+    if (ReadFile(win32Handle(handle), buffer.data(), transferSize(buffer.size()), &got, nullptr)) {
+      return {got, HostCause::none};
+    }
+    const DWORD error = GetLastError();
+    // A pipe whose writer has gone, like a file read at its end, has no more data for us.
+    if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) {
+      return {0, HostCause::none};
+    }
+    return {0, causeOf(error)};
+  }
+
+  Transfer write(HostHandle handle, std::span<const char> bytes) override {
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+      DWORD put = 0;
+      if (!WriteFile(win32Handle(handle), bytes.data() + written,
+                     transferSize(bytes.size() - written), &put, nullptr)) {
+        return {written, lastCause()};
+      }
+      if (put == 0) {
+        return {written, HostCause::none};
+      }
+      written += put;
+    }
+    return {written, HostCause::none};
+  }
+
+  void seekRelative(HostHandle handle, std::int64_t distance) override {
+    LARGE_INTEGER move{};
+    move.QuadPart = distance;
+    SetFilePointerEx(win32Handle(handle), move, nullptr, FILE_CURRENT);
+  }
+
+  HostCause seekFromStart(HostHandle handle, std::uint64_t offset) override {
+    if (offset > static_cast<std::uint64_t>(std::numeric_limits<LONGLONG>::max())) {
+      return HostCause::invalid;
+    }
+    LARGE_INTEGER position{};
+    position.QuadPart = static_cast<LONGLONG>(offset);
+    if (!SetFilePointerEx(win32Handle(handle), position, nullptr, FILE_BEGIN)) {
+      return lastCause();
+    }
+    return HostCause::none;
+  }
+
+  bool isPresent(std::string_view name) override {
+    if (!reachesHost(name)) {
+      return false;
+    }
+    const std::string path(name);
+    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+  }
+
+  // CreateFile refuses a directory with ERROR_ACCESS_DENIED, just as DOS did.
+  OpenResult openPresent(std::string_view name, FileAccess access) override {
+    return openWith(name, OPEN_EXISTING, access);
+  }
+
+  OpenResult createNew(std::string_view name, FileAccess access) override {
+    return openWith(name, CREATE_NEW, access);
+  }
+
+  bool sameFile(HostHandle first, HostHandle second) override {
+    BY_HANDLE_FILE_INFORMATION firstInformation{};
+    BY_HANDLE_FILE_INFORMATION secondInformation{};
+    return GetFileInformationByHandle(win32Handle(first), &firstInformation) &&
+           GetFileInformationByHandle(win32Handle(second), &secondInformation) &&
+           firstInformation.dwVolumeSerialNumber == secondInformation.dwVolumeSerialNumber &&
+           firstInformation.nFileIndexHigh == secondInformation.nFileIndexHigh &&
+           firstInformation.nFileIndexLow == secondInformation.nFileIndexLow;
+  }
+
+  void close(HostHandle handle) override { CloseHandle(win32Handle(handle)); }
+
+  // The low byte of the low word is the major version, the high byte the minor one.
+  OsVersion osVersion() override {
+    const DWORD version = GetVersion();
+    return {static_cast<int>(version & 0xFFU), static_cast<int>((version >> 8U) & 0xFFU)};
+  }
+
+  // The console delivers the typed names in its OEM code page, as DOS did; the file functions
+  // are told to read them in that code page too, so that a name with letters beyond ASCII opens
+  // the file the operator sees.
+  void prepareProcess() override { SetFileApisToOEM(); }
+
+  [[noreturn]] void exitProcess(int status) override { ExitProcess(static_cast<UINT>(status)); }
+};
+
+}  // namespace
+
+Host& systemHost() {
+  static Win32Host win32Host;
+  return win32Host;
+}
+
+}  // namespace migral::platform
