@@ -245,7 +245,7 @@ TEST_F(RecordFileFailures, NoFreeHandleIsReported) {
     openAll({"OPUS.DAT"});
   });
   if (faultCannotBeMade(end)) {
-    GTEST_SKIP() << end.error;
+    GTEST_SKIP() << "the fault cannot be made here: " << end.error;
   }
   EXPECT_TRUE(endsWithReport(end, report("F6417: OPEN", "OPUS.DAT")));
 }
@@ -314,7 +314,7 @@ TEST_F(RecordFileFailures, AFullMediumKeepsTheRecordsWrittenBeforeIt) {
     ::_exit(failed.exitStatus);
   });
   if (faultCannotBeMade(end)) {
-    GTEST_SKIP() << end.error;
+    GTEST_SKIP() << "the fault cannot be made here: " << end.error;
   }
   EXPECT_TRUE(endsWithReport(end, report("F6422: WRITE", "small\\USERLIST.BBS")));
 
@@ -339,7 +339,7 @@ TEST_F(RecordFileFailures, OnAReadOnlyMediumANewTargetIsRefusedAndAnOldOneStaysU
     openAll({"ro\\USERLIST.BBS"});
   });
   if (faultCannotBeMade(fresh)) {
-    GTEST_SKIP() << fresh.error;
+    GTEST_SKIP() << "the fault cannot be made here: " << fresh.error;
   }
   EXPECT_TRUE(endsWithReport(fresh, report("F6414: OPEN", "ro\\USERLIST.BBS")));
   EXPECT_FALSE(std::filesystem::exists(dir / "ro" / "USERLIST.BBS"));

@@ -250,9 +250,11 @@ TEST_F(RecordFiles, ExistenceCountsFilesDirectoriesAndDeviceNames) {
   EXPECT_FALSE(fileExists(""));
   EXPECT_FALSE(fileExists("      "));
   EXPECT_FALSE(fileExists(path("USER.DAT") + std::string(1, '\0') + "X"));
+  enterDirectory();
   for (const char* device : {"USER.DAT", "nul", "Con.txt", "LPT1"}) {
-    EXPECT_TRUE(fileExists(device)) << device << " is a device wherever the program runs";
+    EXPECT_TRUE(fileExists(device)) << device << ", present or not, is a device";
   }
+  EXPECT_FALSE(std::filesystem::exists(dir / "nul"));
 }
 
 TEST_F(RecordFiles, InSequenceEachRecordIsOneReadAndOneWriteAndNoPositioningCall) {

@@ -127,8 +127,8 @@ TEST_F(PosixHost, AFileWithoutItsOwnerWriteBitHasTheReadOnlyAttributeForEveryone
        {std::filesystem::perms::owner_write, std::filesystem::perms::owner_write |
                                                  std::filesystem::perms::group_write |
                                                  std::filesystem::perms::others_write}) {
+    std::filesystem::remove(dir / "USERLIST.BBS");
     testing::writeFile(dir / "USERLIST.BBS", "old");
-    std::filesystem::permissions(dir / "USERLIST.BBS", std::filesystem::perms::all);
     std::filesystem::permissions(dir / "USERLIST.BBS", removed,
                                  std::filesystem::perm_options::remove);
     const std::string name = dosName(dir, "USERLIST.BBS");
