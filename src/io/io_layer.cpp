@@ -1,6 +1,7 @@
 #include "io/io_layer.hpp"
 
 #include "io/program_end.hpp"
+#include "io/record_file.hpp"
 
 namespace migral::io {
 
@@ -8,7 +9,9 @@ namespace {
 
 // Record files first, the console's open line last: whatever the files still owe is settled
 // before the program's last line end goes out.
-void ioEndStep() {}
+void ioEndStep() {
+  closeAllRecordFiles();
+}
 
 }  // namespace
 

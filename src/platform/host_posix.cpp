@@ -1,5 +1,6 @@
 // The host layer on POSIX systems (Linux, macOS and the other Unix-likes). Portable POSIX only.
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "platform/host.hpp"
+#include "platform/letter_case.hpp"
 
 namespace migral::platform {
 
@@ -67,6 +69,55 @@ bool reachesHost(std::string_view name) {
   return name.find('\0') == std::string_view::npos;
 }
 
+bool entryPresent(const std::string& path) {
+  struct stat status {};
+  return ::lstat(path.c_str(), &status) == 0;
+}
+
+// The entry of the directory that matches the component ignoring letter case, the first in
+// byte order of the names where several do; the component as it stands where none does.
+std::string entryIgnoringCase(const std::string& directory, std::string_view component) {
+  DIR* const listing = ::opendir(directory.empty() ? "." : directory.c_str());
+  if (listing == nullptr) {
+    return std::string(component);
+  }
+  std::string match;
+  while (const dirent* const entry = ::readdir(listing)) {
+    const std::string_view entryName(entry->d_name);
+    if (sameIgnoringCase(entryName, component) && (match.empty() || entryName < match)) {
+      match = entryName;
+    }
+  }
+  ::closedir(listing);
+  return match.empty() ? std::string(component) : match;
+}
+
+// BBS files copied from DOS disks come in either letter case, and the operator types their
+// names in either. Each component that is not present with its exact spelling takes the
+// spelling of an entry of its directory that matches ignoring case. So a file to be created
+// keeps its name as typed only where no such entry is there, and otherwise meets the file that
+// has its name.
+std::string resolvedPath(std::string_view name) {
+  const std::string path = hostPath(name);
+  std::string resolved;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t end = path.find('/', start);
+    const bool last = end == std::string::npos;
+    const std::string component = path.substr(start, last ? std::string::npos : end - start);
+    if (!component.empty() && !entryPresent(resolved + component)) {
+      resolved += entryIgnoringCase(resolved, component);
+    } else {
+      resolved += component;
+    }
+    if (last) {
+      return resolved;
+    }
+    resolved += '/';
+    start = end + 1;
+  }
+}
+
 int openFlags(FileAccess access) {
   switch (access) {
     case FileAccess::readWrite:
@@ -77,6 +128,17 @@ int openFlags(FileAccess access) {
       return O_WRONLY;
   }
   return O_RDONLY;
+}
+
+OpenResult openDescriptor(const std::string& path, int flags) {
+  int descriptor = -1;
+  do {
+    descriptor = ::open(path.c_str(), flags | O_NOCTTY | O_CLOEXEC, 0666);
+  } while (descriptor < 0 && errno == EINTR);
+  if (descriptor < 0) {
+    return {HostHandle{}, causeOf(errno)};
+  }
+  return {HostHandle{descriptor}, HostCause::none};
 }
 
 // DOS refuses to open a directory as a file, and a file with the read-only attribute for
@@ -95,21 +157,6 @@ HostCause refusalOfOpened(int descriptor, FileAccess access) {
     return HostCause::accessDenied;
   }
   return HostCause::none;
-}
-
-OpenResult openWith(const std::string& path, int flags, FileAccess access) {
-  int descriptor = -1;
-  do {
-    descriptor = ::open(path.c_str(), flags | openFlags(access) | O_NOCTTY | O_CLOEXEC, 0666);
-  } while (descriptor < 0 && errno == EINTR);
-  if (descriptor < 0) {
-    return {HostHandle{}, causeOf(errno)};
-  }
-  if (const HostCause refusal = refusalOfOpened(descriptor, access); refusal != HostCause::none) {
-    ::close(descriptor);
-    return {HostHandle{}, refusal};
-  }
-  return {HostHandle{descriptor}, HostCause::none};
 }
 
 class PosixHost final : public Host {
@@ -181,21 +228,32 @@ class PosixHost final : public Host {
       return false;
     }
     struct stat status {};
-    return ::stat(hostPath(name).c_str(), &status) == 0;
+    return ::stat(resolvedPath(name).c_str(), &status) == 0;
   }
 
   OpenResult openPresent(std::string_view name, FileAccess access) override {
     if (!reachesHost(name)) {
       return {HostHandle{}, HostCause::invalid};
     }
-    return openWith(hostPath(name), 0, access);
+    const OpenResult opened = openDescriptor(resolvedPath(name), openFlags(access));
+    if (!opened.opened()) {
+      return opened;
+    }
+    const int descriptor = descriptorOf(opened.handle);
+    if (const HostCause refusal = refusalOfOpened(descriptor, access); refusal != HostCause::none) {
+      ::close(descriptor);
+      return {HostHandle{}, refusal};
+    }
+    return opened;
   }
 
+  // The file is new, made by this open: whatever mode the process's file mask gave it, it is
+  // the program's to write.
   OpenResult createNew(std::string_view name, FileAccess access) override {
     if (!reachesHost(name)) {
       return {HostHandle{}, HostCause::invalid};
     }
-    return openWith(hostPath(name), O_CREAT | O_EXCL, access);
+    return openDescriptor(resolvedPath(name), O_CREAT | O_EXCL | openFlags(access));
   }
 
   bool sameFile(HostHandle first, HostHandle second) override {

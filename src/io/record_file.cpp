@@ -1,0 +1,283 @@
+#include "io/record_file.hpp"
+
+#include <algorithm>
+#include <memory>
+#include <new>
+
+#include "io/failure_report.hpp"
+#include "io/text_field.hpp"
+#include "platform/letter_case.hpp"
+
+namespace migral::io {
+
+namespace {
+
+using platform::FileAccess;
+using platform::HostCause;
+using platform::sameIgnoringCase;
+
+// Names the system keeps for its devices. A name whose part before its last "." is one of
+// them opens a device, never a record file.
+constexpr std::array<std::string_view, 9> deviceNames = {"CON", "USER", "PRN", "COM1", "LPT1",
+                                                         "NUL", "AUX",  "ERR", "LINE"};
+
+// The first access the host grants is the file's for its lifetime; a transfer it does not
+// allow fails when it comes.
+constexpr std::array<FileAccess, 3> openAttempts = {FileAccess::readWrite, FileAccess::readOnly,
+                                                    FileAccess::writeOnly};
+
+struct CauseCode {
+  HostCause cause;
+  FailureCode code;
+};
+
+// What the cause of the last open attempt reports.
+constexpr std::array<CauseCode, 6> openFailureCodes = {{
+    {HostCause::accessDenied, FailureCode::accessDenied},
+    {HostCause::exists, FailureCode::fileAppeared},
+    {HostCause::notFound, FailureCode::notFound},
+    {HostCause::noHandle, FailureCode::noFreeHandle},
+    {HostCause::invalid, FailureCode::invalidRequest},
+    {HostCause::noMemory, FailureCode::noMemory},
+}};
+// Any other cause (a full medium or directory, an I/O error, a device that is not there) is
+// reported as access denied: the system would not give the program the file.
+constexpr FailureCode otherOpenFailure = FailureCode::accessDenied;
+
+// What the cause of a record write that stored less than the record reports. A write that
+// stored nothing without a cause found no room.
+constexpr std::array<CauseCode, 3> writeFailureCodes = {{
+    {HostCause::noRoom, FailureCode::noRoom},
+    {HostCause::none, FailureCode::noRoom},
+    {HostCause::accessDenied, FailureCode::writeDenied},
+}};
+// Any other cause (an I/O error, say) is reported as the write that could not store the
+// record, as a full medium is.
+constexpr FailureCode otherWriteFailure = FailureCode::noRoom;
+
+// Every read failure, whatever its cause, is a read error; so is a failed positioning for a
+// read.
+constexpr FailureCode readFailure = FailureCode::readError;
+
+std::array<std::unique_ptr<RecordFile>, openFilePlaces> openFiles;
+
+FailureCode codeFor(std::span<const CauseCode> table, HostCause cause, FailureCode otherwise) {
+  const auto found = std::find_if(table.begin(), table.end(),
+                                  [cause](const CauseCode& row) { return row.cause == cause; });
+  return found == table.end() ? otherwise : found->code;
+}
+
+// The part of a name before its last ".", the whole name when it has none.
+std::string_view devicePart(std::string_view name) {
+  return name.substr(0, name.rfind('.'));
+}
+
+std::int64_t recordStart(const RecordFile& file, std::int32_t recordNumber) {
+  return (std::int64_t{recordNumber} - 1) * file.recordLength;
+}
+
+std::int64_t recordEnd(const RecordFile& file, std::int32_t recordNumber) {
+  return std::int64_t{recordNumber} * file.recordLength;
+}
+
+platform::Host& host() {
+  return platform::host();
+}
+
+// Moves the file to the offset, unless the layer left it there.
+HostCause moveTo(RecordFile& file, std::int64_t offset) {
+  if (file.position == offset) {
+    return HostCause::none;
+  }
+  const HostCause cause = host().seekFromStart(file.handle, static_cast<std::uint64_t>(offset));
+  if (cause == HostCause::none) {
+    file.position = offset;
+  }
+  return cause;
+}
+
+[[noreturn]] void failWrite(const RecordFile& file, HostCause cause) {
+  failIo(codeFor(writeFailureCodes, cause, otherWriteFailure), IoOperation::write, file.name);
+}
+
+// One system read of a piece of the record into the file's buffer; the bytes obtained.
+std::size_t readPiece(RecordFile& file) {
+  const std::size_t pieceSize =
+      std::min(static_cast<std::size_t>(file.recordLength), transferBufferSize);
+  const platform::Transfer got = host().read(file.handle, std::span(file.buffer).first(pieceSize));
+  if (got.cause != HostCause::none) {
+    failIo(readFailure, IoOperation::read, file.name);
+  }
+  file.position += static_cast<std::int64_t>(got.bytes);
+  return got.bytes;
+}
+
+bool isOpenUnder(std::string_view name) {
+  return std::any_of(openFiles.begin(), openFiles.end(), [name](const auto& place) {
+    return place && sameIgnoringCase(place->name, name);
+  });
+}
+
+std::unique_ptr<RecordFile> newRecordFile(std::string_view name, std::int32_t recordLength) {
+  try {
+    auto file = std::make_unique<RecordFile>();
+    file->name.assign(name);
+    file->recordLength = recordLength;
+    return file;
+  } catch (const std::bad_alloc&) {
+    failIo(FailureCode::noMemory, IoOperation::open, name);
+  }
+}
+
+// Opens a present file as it is; creates a missing one, which must not have appeared by then.
+void openHandle(RecordFile& file) {
+  platform::Host& system = host();
+  const bool present = system.isPresent(file.name);
+  HostCause lastCause = HostCause::none;
+  for (const FileAccess access : openAttempts) {
+    const platform::OpenResult result =
+        present ? system.openPresent(file.name, access) : system.createNew(file.name, access);
+    if (result.opened()) {
+      file.handle = result.handle;
+      file.access = access;
+      return;
+    }
+    lastCause = result.cause;
+  }
+  failIo(codeFor(openFailureCodes, lastCause, otherOpenFailure), IoOperation::open, file.name);
+}
+
+// Two names that differ in their text can lead to one file ("OUT\.\USERLIST.BBS" and
+// "OUT\USERLIST.BBS", or a link); writing one while reading the other would overwrite the very
+// records still to be read.
+void refuseFileOpenAlready(const RecordFile& file) {
+  for (const auto& place : openFiles) {
+    if (place && host().sameFile(place->handle, file.handle)) {
+      host().close(file.handle);
+      failIo(FailureCode::nameAlreadyOpen, IoOperation::open, file.name);
+    }
+  }
+}
+
+RecordFile& takePlace(std::unique_ptr<RecordFile> file) {
+  const auto free = std::find(openFiles.begin(), openFiles.end(), nullptr);
+  if (free == openFiles.end()) {
+    host().close(file->handle);
+    failIo(FailureCode::tooManyOpenFiles, IoOperation::open, file->name);
+  }
+  *free = std::move(file);
+  return **free;
+}
+
+void release(std::unique_ptr<RecordFile>& place) {
+  // Every record was handed to the host when it was written, so nothing is pending; a close
+  // that fails loses nothing and is not reported.
+  host().close(place->handle);
+  place.reset();
+}
+
+}  // namespace
+
+std::string_view preparedName(std::string_view name) {
+  const std::size_t first = name.find_first_not_of(blank);
+  if (first == std::string_view::npos) {
+    return {};
+  }
+  return name.substr(first, trimmedLength(name) - first);
+}
+
+bool isDeviceName(std::string_view preparedName) {
+  const std::string_view part = devicePart(preparedName);
+  return std::any_of(deviceNames.begin(), deviceNames.end(),
+                     [part](std::string_view device) { return sameIgnoringCase(part, device); });
+}
+
+bool fileExists(std::string_view name) {
+  const std::string_view prepared = preparedName(name);
+  if (prepared.empty()) {
+    return false;
+  }
+  return host().isPresent(prepared) || isDeviceName(prepared);
+}
+
+RecordFile& openRecordFile(std::string_view name, std::int32_t recordLength) {
+  const std::string_view prepared = preparedName(name);
+  if (recordLength < 1 || recordLength > longestRecord) {
+    failIo(FailureCode::recordLengthOutOfRange, IoOperation::open, prepared);
+  }
+  if (isDeviceName(prepared)) {
+    failIo(FailureCode::deviceName, IoOperation::open, devicePart(prepared));
+  }
+  if (isOpenUnder(prepared)) {
+    failIo(FailureCode::nameAlreadyOpen, IoOperation::open, prepared);
+  }
+  std::unique_ptr<RecordFile> file = newRecordFile(prepared, recordLength);
+  openHandle(*file);
+  refuseFileOpenAlready(*file);
+  return takePlace(std::move(file));
+}
+
+bool readRecord(RecordFile& file, std::int32_t recordNumber, std::span<char> destination) {
+  if (recordNumber < 1) {
+    failIo(FailureCode::recordNumberBelowOne, IoOperation::read, file.name);
+  }
+  if (moveTo(file, recordStart(file, recordNumber)) != HostCause::none) {
+    failIo(readFailure, IoOperation::read, file.name);
+  }
+  // A destination longer than the record takes the bytes that follow it in the file.
+  std::size_t copied = 0;
+  do {
+    const std::size_t got = readPiece(file);
+    if (got == 0) {
+      return false;
+    }
+    const std::size_t taken = std::min(got, destination.size() - copied);
+    std::copy_n(file.buffer.begin(), taken, destination.subspan(copied).begin());
+    copied += taken;
+  } while (copied < destination.size());
+  // The rest of the record is never looked at; the next record in sequence starts where this
+  // one ends, even when the last record of the file is short.
+  if (moveTo(file, recordEnd(file, recordNumber)) != HostCause::none) {
+    failIo(readFailure, IoOperation::read, file.name);
+  }
+  return true;
+}
+
+void writeRecord(RecordFile& file, std::int32_t recordNumber, std::span<const char> source) {
+  if (recordNumber < 1) {
+    failIo(FailureCode::recordNumberBelowOne, IoOperation::write, file.name);
+  }
+  if (const HostCause cause = moveTo(file, recordStart(file, recordNumber));
+      cause != HostCause::none) {
+    failWrite(file, cause);
+  }
+  // Past the end of the file the host leaves a gap before the record, which reads as zeros.
+  const auto record = source.first(static_cast<std::size_t>(file.recordLength));
+  for (std::size_t done = 0; done < record.size();) {
+    const auto piece = record.subspan(done, std::min(record.size() - done, transferBufferSize));
+    const platform::Transfer put = host().write(file.handle, piece);
+    file.position += static_cast<std::int64_t>(put.bytes);
+    if (put.bytes < piece.size()) {
+      failWrite(file, put.cause);
+    }
+    done += piece.size();
+  }
+}
+
+void closeRecordFile(RecordFile& file) {
+  const auto place = std::find_if(openFiles.begin(), openFiles.end(),
+                                  [&file](const auto& open) { return open.get() == &file; });
+  if (place != openFiles.end()) {
+    release(*place);
+  }
+}
+
+void closeAllRecordFiles() {
+  for (auto& place : openFiles) {
+    if (place) {
+      release(place);
+    }
+  }
+}
+
+}  // namespace migral::io

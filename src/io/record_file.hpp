@@ -1,0 +1,65 @@
+#pragma once
+
+// Fixed-length record files: the OPUS user file read as 1024-byte slots and the SIMPLEX user
+// list written as 152-byte records, both addressed by record number from 1. An existing file is
+// opened unchanged and a missing one created empty; nothing is ever truncated, deleted or
+// renamed. Every failure ends the program with its report; the only result a caller sees is the
+// end of a file when it reads.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "platform/host.hpp"
+
+namespace migral::io {
+
+inline constexpr std::size_t transferBufferSize = 1024;
+inline constexpr std::int32_t longestRecord = 65530;
+inline constexpr std::size_t openFilePlaces = 20;
+
+// One open record file. The layer owns it from its open to its close; callers hold a reference
+// and pass it back to the operations below.
+struct RecordFile {
+  std::string name;  // the prepared name it was opened under, as its reports show it
+  std::int32_t recordLength = 0;
+  platform::FileAccess access = platform::FileAccess::readWrite;  // what the open obtained
+  platform::HostHandle handle;
+  // Where the layer last left the file; reading or writing in sequence then needs no
+  // positioning call.
+  std::int64_t position = 0;
+  std::array<char, transferBufferSize> buffer{};
+};
+
+// The name as the caller holds it without the blanks before and after it; blanks inside stay.
+std::string_view preparedName(std::string_view name);
+
+// True for the bare device names ("NUL", "USER.DAT", "con.txt", ...), which are never files.
+bool isDeviceName(std::string_view preparedName);
+
+// Whether the name is present as a file or a directory, or is a device name. A blank name is not.
+bool fileExists(std::string_view name);
+
+// Opens the file when present, otherwise creates it empty: read-write, else read-only, else
+// write-only, as the host allows. Returns only with an open file.
+RecordFile& openRecordFile(std::string_view name, std::int32_t recordLength);
+
+// Copies the first destination.size() bytes of the record into the destination. False when
+// the file does not hold that many bytes from the record's start; whatever the destination
+// holds then is of no use.
+bool readRecord(RecordFile& file, std::int32_t recordNumber, std::span<char> destination);
+
+// Writes the file's recordLength bytes from the source as the record, handed to the host
+// before it returns. The source holds exactly one record.
+void writeRecord(RecordFile& file, std::int32_t recordNumber, std::span<const char> source);
+
+// Closes the file, which stays on disk. The reference is of no use afterwards.
+void closeRecordFile(RecordFile& file);
+
+// Closes every record file still open, in the order of their places.
+void closeAllRecordFiles();
+
+}  // namespace migral::io

@@ -1,0 +1,509 @@
+// Record files over real files in a temporary directory, and over the recording test host where
+// the calls themselves matter or a cause cannot be made for real.
+
+#include "io/record_file.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "io/io_layer.hpp"
+#include "io/program_end.hpp"
+#include "support/temp_dir.hpp"
+#include "support/test_host.hpp"
+
+namespace migral::io {
+namespace {
+
+using platform::FileAccess;
+using platform::HostCause;
+using platform::HostHandle;
+using testing::CallKind;
+using testing::TempDir;
+using testing::TestHost;
+
+constexpr std::size_t slotSize = 1024;
+constexpr std::size_t prefixSize = 240;
+constexpr std::size_t targetSize = 152;
+
+// A source slot whose prefix tells its number; the rest is filler no reader may pass on.
+std::string slot(int number, std::size_t size = slotSize) {
+  std::string bytes(size, '\xEE');
+  for (std::size_t index = 0; index < std::min(size, prefixSize); ++index) {
+    bytes[index] = static_cast<char>(static_cast<std::size_t>(number) * 31 + index);
+  }
+  return bytes;
+}
+
+std::string prefixOf(int number) {
+  return slot(number).substr(0, prefixSize);
+}
+
+// A target record that tells its number and the version it was written in.
+std::string targetRecord(int number, char version) {
+  std::string bytes(targetSize, version);
+  bytes[0] = static_cast<char>(number);
+  return bytes;
+}
+
+std::string text(std::span<const char> bytes) {
+  return {bytes.begin(), bytes.end()};
+}
+
+class RecordFiles : public ::testing::Test {
+ protected:
+  // A failing operation leaves its files open, as the end of the program would find them.
+  void TearDown() override {
+    closeAllRecordFiles();
+    std::filesystem::current_path(startDirectory_);
+  }
+
+  // For names as the operator types them, relative to where the program runs.
+  void enterDirectory() const { std::filesystem::current_path(dir.path()); }
+
+  std::string path(std::string_view relative) const { return (dir / relative).string(); }
+
+  TempDir dir;
+
+ private:
+  std::filesystem::path startDirectory_ = std::filesystem::current_path();
+};
+
+// What the tests do with the prefixes a source delivers: the run's loop, up to the end.
+std::vector<std::string> readAllPrefixes(RecordFile& source) {
+  std::vector<std::string> prefixes;
+  std::array<char, prefixSize> prefix{};
+  for (std::int32_t number = 1; readRecord(source, number, prefix); ++number) {
+    prefixes.push_back(text(prefix));
+  }
+  return prefixes;
+}
+
+struct SourceCase {
+  const char* label;
+  std::vector<std::size_t> slotSizes;
+  std::size_t delivered;
+};
+
+TEST_F(RecordFiles, ASourceDeliversEverySlotThatHoldsTheWholePrefix) {
+  const std::vector<SourceCase> cases = {
+      {"empty", {}, 0},
+      {"last slot one byte short of a prefix", {1024, 1024, 239}, 2},
+      {"last slot exactly a prefix", {1024, 1024, 240}, 3},
+      {"last slot of 1000 bytes", {1024, 1024, 1000}, 3},
+      {"whole slots", {1024, 1024, 1024}, 3},
+  };
+  for (const SourceCase& source : cases) {
+    SCOPED_TRACE(source.label);
+    std::string bytes;
+    for (std::size_t index = 0; index < source.slotSizes.size(); ++index) {
+      bytes += slot(static_cast<int>(index) + 1, source.slotSizes[index]);
+    }
+    testing::writeFile(dir / "USER.DAT", bytes);
+    RecordFile& file = openRecordFile(path("USER.DAT"), slotSize);
+    const std::vector<std::string> prefixes = readAllPrefixes(file);
+    ASSERT_EQ(prefixes.size(), source.delivered);
+    for (std::size_t index = 0; index < prefixes.size(); ++index) {
+      EXPECT_EQ(prefixes[index], prefixOf(static_cast<int>(index) + 1)) << "slot " << index + 1;
+    }
+    closeRecordFile(file);
+    EXPECT_EQ(testing::readFile(dir / "USER.DAT"), bytes) << "reading changed the source";
+  }
+}
+
+TEST_F(RecordFiles, RecordsCanBeReadAndWrittenInAnyOrder) {
+  testing::writeFile(dir / "USER.DAT", slot(1) + slot(2) + slot(3));
+  RecordFile& source = openRecordFile(path("USER.DAT"), slotSize);
+  std::array<char, prefixSize> prefix{};
+  for (const int number : {3, 1, 2, 2}) {
+    ASSERT_TRUE(readRecord(source, number, prefix));
+    EXPECT_EQ(text(prefix), prefixOf(number)) << "slot " << number;
+  }
+  EXPECT_FALSE(readRecord(source, 4, prefix));
+  ASSERT_TRUE(readRecord(source, 1, prefix)) << "the end of the file is a result, not a state";
+
+  testing::writeFile(dir / "USERLIST.BBS", std::string(3 * targetSize, 'o'));
+  RecordFile& target = openRecordFile(path("USERLIST.BBS"), targetSize);
+  for (const int number : {2, 3, 1}) {
+    writeRecord(target, number, targetRecord(number, 'n'));
+  }
+  closeRecordFile(target);
+  EXPECT_EQ(testing::readFile(dir / "USERLIST.BBS"),
+            targetRecord(1, 'n') + targetRecord(2, 'n') + targetRecord(3, 'n'));
+}
+
+TEST_F(RecordFiles, AnExistingLongerTargetKeepsEverythingAfterTheRecordsWritten) {
+  std::string old;
+  for (int number = 1; number <= 10; ++number) {
+    old += targetRecord(number, 'o');
+  }
+  old += "tail that is no whole record";
+  testing::writeFile(dir / "USERLIST.BBS", old);
+
+  RecordFile& target = openRecordFile(path("USERLIST.BBS"), targetSize);
+  EXPECT_EQ(testing::readFile(dir / "USERLIST.BBS"), old) << "the open changed the file";
+  for (int number = 1; number <= 3; ++number) {
+    writeRecord(target, number, targetRecord(number, 'n'));
+  }
+  closeRecordFile(target);
+
+  std::string expected = old;
+  for (int number = 1; number <= 3; ++number) {
+    expected.replace(static_cast<std::size_t>(number - 1) * targetSize, targetSize,
+                     targetRecord(number, 'n'));
+  }
+  EXPECT_EQ(testing::readFile(dir / "USERLIST.BBS"), expected);
+}
+
+TEST_F(RecordFiles, AMissingTargetIsCreatedEmptyAtTheOpen) {
+  RecordFile& target = openRecordFile(path("USERLIST.BBS"), targetSize);
+  ASSERT_TRUE(std::filesystem::exists(dir / "USERLIST.BBS"));
+  EXPECT_EQ(std::filesystem::file_size(dir / "USERLIST.BBS"), 0U);
+  EXPECT_EQ(target.access, FileAccess::readWrite);
+  writeRecord(target, 1, targetRecord(1, 'n'));
+  EXPECT_EQ(testing::readFile(dir / "USERLIST.BBS"), targetRecord(1, 'n'))
+      << "the record must be on the file when the write returns";
+}
+
+TEST_F(RecordFiles, ASourceMissingAtTheOpenIsCreatedEmptyAndEndsAtOnce) {
+  RecordFile& source = openRecordFile(path("USER.DAT"), slotSize);
+  EXPECT_TRUE(readAllPrefixes(source).empty());
+  EXPECT_TRUE(std::filesystem::exists(dir / "USER.DAT"));
+}
+
+TEST_F(RecordFiles, AListInOtherLetterCaseIsUpdatedInPlaceAndNoSecondOneMade) {
+  std::filesystem::create_directory(dir / "simplex");
+  testing::writeFile(dir / "simplex" / "userlist.bbs", targetRecord(1, 'o') + targetRecord(2, 'o'));
+  enterDirectory();
+  ASSERT_TRUE(fileExists("SIMPLEX\\USERLIST.BBS"));
+  RecordFile& target = openRecordFile("SIMPLEX\\USERLIST.BBS", targetSize);
+  EXPECT_EQ(target.name, "SIMPLEX\\USERLIST.BBS") << "reports show the name as typed";
+  writeRecord(target, 1, targetRecord(1, 'n'));
+  closeRecordFile(target);
+  EXPECT_EQ(testing::readFile(dir / "simplex" / "userlist.bbs"),
+            targetRecord(1, 'n') + targetRecord(2, 'o'));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "simplex"), {}), 1);
+}
+
+TEST_F(RecordFiles, ARecordWrittenPastTheEndLeavesZerosBeforeIt) {
+  RecordFile& target = openRecordFile(path("USERLIST.BBS"), targetSize);
+  writeRecord(target, 3, targetRecord(3, 'n'));
+  EXPECT_EQ(testing::readFile(dir / "USERLIST.BBS"),
+            std::string(2 * targetSize, '\0') + targetRecord(3, 'n'));
+}
+
+TEST_F(RecordFiles, ASourceWithTheReadOnlyAttributeIsOpenedReadOnlyAndReadNormally) {
+  testing::writeFile(dir / "USER.DAT", slot(1) + slot(2));
+  std::filesystem::permissions(dir / "USER.DAT", std::filesystem::perms::owner_write,
+                               std::filesystem::perm_options::remove);
+  RecordFile& source = openRecordFile(path("USER.DAT"), slotSize);
+  EXPECT_EQ(source.access, FileAccess::readOnly);
+  EXPECT_EQ(readAllPrefixes(source), (std::vector<std::string>{prefixOf(1), prefixOf(2)}));
+}
+
+TEST_F(RecordFiles, NamesLoseTheBlanksAroundThemAndKeepThoseInside) {
+  testing::writeFile(dir / "MY USER.DAT", slot(1));
+  const std::string typed = "  " + path("MY USER.DAT") + "   ";
+  EXPECT_TRUE(fileExists(typed));
+  RecordFile& source = openRecordFile(typed, slotSize);
+  EXPECT_EQ(source.name, path("MY USER.DAT"));
+  EXPECT_EQ(readAllPrefixes(source).size(), 1U);
+  EXPECT_FALSE(std::filesystem::exists(dir / "MY USER.DAT   "));
+}
+
+TEST(PreparedNames, LoseOnlyTheBlanksBeforeAndAfter) {
+  EXPECT_EQ(preparedName(" C:\\OPUS\\USER.DAT  "), "C:\\OPUS\\USER.DAT");
+  EXPECT_EQ(preparedName("\tUSER.DAT\t"), "\tUSER.DAT\t");
+  EXPECT_EQ(preparedName("    "), "");
+  EXPECT_EQ(preparedName(""), "");
+  const std::string longName = std::string(100, 'd') + "\\" + std::string(100, 'f');
+  EXPECT_EQ(preparedName(longName + "  "), longName) << "a long name is used whole";
+}
+
+TEST(DeviceNames, AreTheBareNamesWithAnyExtensionInAnyLetterCase) {
+  for (const char* name : {"CON", "USER", "PRN", "COM1", "LPT1", "NUL", "AUX", "ERR", "LINE",
+                           "USER.DAT", "nul", "Con.txt", "lpt1.", "User.Dat"}) {
+    EXPECT_TRUE(isDeviceName(name)) << name;
+  }
+  for (const char* name : {"C:\\OPUS\\USER.DAT", ".\\USER.DAT", "opus/USER.DAT", "USERS",
+                           "USER.DAT.BAK", "COM2", "CONS", " NUL", "", ".NUL", "NUL X"}) {
+    EXPECT_FALSE(isDeviceName(name)) << name;
+  }
+}
+
+TEST_F(RecordFiles, ExistenceCountsFilesDirectoriesAndDeviceNames) {
+  testing::writeFile(dir / "USER.DAT", "");
+  std::filesystem::permissions(dir / "USER.DAT", std::filesystem::perms::none);
+  std::filesystem::create_directory(dir / "opus");
+  EXPECT_TRUE(fileExists(path("USER.DAT"))) << "whatever its attributes";
+  EXPECT_TRUE(fileExists(path("opus")));
+  EXPECT_TRUE(fileExists(path("opus") + "\\"));
+  EXPECT_FALSE(fileExists(path("NOTHERE.DAT")));
+  EXPECT_FALSE(fileExists(path("NODIR") + "\\USER.DAT"));
+  EXPECT_FALSE(fileExists(""));
+  EXPECT_FALSE(fileExists("      "));
+  EXPECT_FALSE(fileExists(path("USER.DAT") + std::string(1, '\0') + "X"));
+  enterDirectory();
+  for (const char* device : {"USER.DAT", "nul", "Con.txt", "LPT1"}) {
+    EXPECT_TRUE(fileExists(device)) << device << ", present or not, is a device";
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir / "nul"));
+}
+
+TEST_F(RecordFiles, InSequenceEachRecordIsOneReadAndOneWriteAndNoPositioningCall) {
+  testing::writeFile(dir / "USER.DAT", slot(1) + slot(2) + slot(3));
+  TestHost host;
+  platform::ScopedHost scoped(host);
+  RecordFile& source = openRecordFile(path("USER.DAT"), slotSize);
+  RecordFile& target = openRecordFile(path("USERLIST.BBS"), targetSize);
+  const HostHandle sourceHandle = source.handle;
+  const HostHandle targetHandle = target.handle;
+
+  std::array<char, prefixSize> prefix{};
+  std::int32_t number = 1;
+  for (; readRecord(source, number, prefix); ++number) {
+    writeRecord(target, number, targetRecord(number, prefix[0]));
+  }
+  EXPECT_EQ(number, 4);
+  closeRecordFile(source);
+  closeRecordFile(target);
+
+  const auto reads = host.callsOf(CallKind::read, sourceHandle);
+  ASSERT_EQ(reads.size(), 4U);
+  for (const auto& read : reads) {
+    EXPECT_EQ(read.size, slotSize);
+  }
+  const auto writes = host.callsOf(CallKind::write, targetHandle);
+  ASSERT_EQ(writes.size(), 3U);
+  for (const auto& write : writes) {
+    EXPECT_EQ(write.size, targetSize);
+  }
+  EXPECT_TRUE(host.callsOf(CallKind::seekFromStart).empty());
+  EXPECT_TRUE(host.callsOf(CallKind::seekRelative).empty());
+}
+
+TEST_F(RecordFiles, RecordsLongerThanTheBufferMoveInPiecesOfItsSize) {
+  constexpr std::int32_t length = 2500;
+  std::string first(length, 'a');
+  std::string second(length, 'b');
+  first.back() = second.front() = 'x';
+  TestHost host;
+  platform::ScopedHost scoped(host);
+  RecordFile& file = openRecordFile(path("LONG.DAT"), length);
+  writeRecord(file, 1, first);
+  writeRecord(file, 2, second);
+  std::vector<std::size_t> pieces;
+  for (const auto& write : host.callsOf(CallKind::write, file.handle)) {
+    pieces.push_back(write.size);
+  }
+  EXPECT_EQ(pieces, (std::vector<std::size_t>{1024, 1024, 452, 1024, 1024, 452}));
+
+  std::string record(length, '?');
+  ASSERT_TRUE(readRecord(file, 2, record));
+  EXPECT_EQ(record, second);
+  ASSERT_TRUE(readRecord(file, 1, record));
+  EXPECT_EQ(record, first);
+  EXPECT_FALSE(readRecord(file, 3, record));
+}
+
+TEST_F(RecordFiles, TheEndOfTheProgramClosesEveryOpenFileInTheOrderOfThePlaces) {
+  TestHost host;
+  platform::ScopedHost scoped(host);
+  const HostHandle first = openRecordFile(path("A"), 10).handle;
+  RecordFile& second = openRecordFile(path("B"), 10);
+  const HostHandle third = openRecordFile(path("C"), 10).handle;
+  closeRecordFile(second);
+  const HostHandle fourth = openRecordFile(path("D"), 10).handle;
+  host.calls.clear();
+
+  setUpIoLayer();
+  EXPECT_THROW(endProgram(exitStatusSuccess), testing::ProgramExit);
+  std::vector<HostHandle> closed;
+  for (const auto& close : host.callsOf(CallKind::close)) {
+    closed.push_back(close.handle);
+  }
+  EXPECT_EQ(closed, (std::vector<HostHandle>{first, fourth, third}));
+  EXPECT_EQ(host.error, "");
+  for (const char* name : {"A", "B", "C", "D"}) {
+    EXPECT_TRUE(std::filesystem::exists(dir / name)) << "closing keeps " << name;
+  }
+}
+
+// Runs the operation, which must end the program, and gives the report it wrote.
+std::string reportOf(TestHost& host, const std::function<void()>& operation) {
+  try {
+    operation();
+    ADD_FAILURE() << "the operation returned";
+  } catch (const testing::ProgramExit& exit) {
+    EXPECT_EQ(exit.status, exitStatusFailure);
+  }
+  return host.error;
+}
+
+// Gives every open attempt the same cause and notes the access each one asked for.
+class RefusingHost : public TestHost {
+ public:
+  explicit RefusingHost(HostCause refusal) : refusal_(refusal) {}
+  platform::OpenResult openPresent(std::string_view, FileAccess access) override {
+    attempts.push_back(access);
+    return {HostHandle{}, refusal_};
+  }
+  platform::OpenResult createNew(std::string_view, FileAccess access) override {
+    attempts.push_back(access);
+    return {HostHandle{}, refusal_};
+  }
+  std::vector<FileAccess> attempts;
+
+ private:
+  HostCause refusal_;
+};
+
+struct OpenCause {
+  HostCause cause;
+  const char* report;
+};
+
+TEST_F(RecordFiles, TheCauseOfTheLastOfThreeOpenAttemptsDecidesTheCode) {
+  const std::vector<OpenCause> cases = {
+      {HostCause::notFound, "\r\nrun-time error F6416: OPEN(X)\r\n\r\n"},
+      {HostCause::accessDenied, "\r\nrun-time error F6414: OPEN(X)\r\n\r\n"},
+      {HostCause::exists, "\r\nrun-time error F6415: OPEN(X)\r\n\r\n"},
+      {HostCause::noHandle, "\r\nrun-time error F6417: OPEN(X)\r\n\r\n"},
+      {HostCause::invalid, "\r\nrun-time error F6412: OPEN(X)\r\n\r\n"},
+      {HostCause::noMemory, "\r\nrun-time error F6700: OPEN(X)\r\n\r\n"},
+      // Left open by the design: these are reported as access denied.
+      {HostCause::noRoom, "\r\nrun-time error F6414: OPEN(X)\r\n\r\n"},
+      {HostCause::other, "\r\nrun-time error F6414: OPEN(X)\r\n\r\n"},
+  };
+  for (const OpenCause& refusal : cases) {
+    SCOPED_TRACE(refusal.report);
+    for (const bool present : {true, false}) {
+      if (present) {
+        testing::writeFile(dir / "X", "");
+      } else {
+        std::filesystem::remove(dir / "X");
+      }
+      enterDirectory();
+      RefusingHost host(refusal.cause);
+      platform::ScopedHost scoped(host);
+      EXPECT_EQ(reportOf(host, [] { openRecordFile("X", slotSize); }), refusal.report);
+      EXPECT_EQ(host.attempts, (std::vector<FileAccess>{FileAccess::readWrite, FileAccess::readOnly,
+                                                        FileAccess::writeOnly}));
+    }
+  }
+}
+
+struct WriteCause {
+  platform::Transfer result;
+  const char* report;
+};
+
+TEST_F(RecordFiles, AWriteThatStoresLessThanTheRecordEndsTheProgramByItsCause) {
+  const std::vector<WriteCause> cases = {
+      {{0, HostCause::noRoom}, "\r\nrun-time error F6422: WRITE(T)\r\n\r\n"},
+      {{100, HostCause::noRoom}, "\r\nrun-time error F6422: WRITE(T)\r\n\r\n"},
+      {{0, HostCause::none}, "\r\nrun-time error F6422: WRITE(T)\r\n\r\n"},
+      {{0, HostCause::accessDenied}, "\r\nrun-time error F6421: WRITE(T)\r\n\r\n"},
+      // Left open by the design: reported as a write that could not store the record.
+      {{0, HostCause::other}, "\r\nrun-time error F6422: WRITE(T)\r\n\r\n"},
+      {{51, HostCause::invalid}, "\r\nrun-time error F6422: WRITE(T)\r\n\r\n"},
+  };
+  enterDirectory();
+  for (const WriteCause& failure : cases) {
+    SCOPED_TRACE(failure.report);
+    TestHost host;
+    platform::ScopedHost scoped(host);
+    host.fileWriteHook = [&failure](HostHandle, std::span<const char>) { return failure.result; };
+    RecordFile& target = openRecordFile("T", targetSize);
+    EXPECT_EQ(reportOf(host, [&target] { writeRecord(target, 1, targetRecord(1, 'n')); }),
+              failure.report);
+    closeAllRecordFiles();
+  }
+}
+
+TEST_F(RecordFiles, EveryReadFailureIsAReadError) {
+  testing::writeFile(dir / "S", slot(1));
+  enterDirectory();
+  for (const HostCause cause : {HostCause::other, HostCause::accessDenied, HostCause::invalid}) {
+    TestHost host;
+    platform::ScopedHost scoped(host);
+    host.fileReadHook = [cause](HostHandle, std::span<char>) {
+      return platform::Transfer{0, cause};
+    };
+    RecordFile& source = openRecordFile("S", slotSize);
+    std::array<char, prefixSize> prefix{};
+    EXPECT_EQ(reportOf(host, [&] { readRecord(source, 1, prefix); }),
+              "\r\nrun-time error F6500: READ(S)\r\n\r\n");
+    closeAllRecordFiles();
+  }
+}
+
+// A host that lets a file be opened for writing only, as a DOS file system may.
+class WriteOnlyHost : public TestHost {
+ public:
+  platform::OpenResult openPresent(std::string_view name, FileAccess access) override {
+    if (access != FileAccess::writeOnly) {
+      return {HostHandle{}, HostCause::accessDenied};
+    }
+    return TestHost::openPresent(name, access);
+  }
+};
+
+TEST_F(RecordFiles, AFileOpenedWriteOnlyFailsAtItsFirstRead) {
+  testing::writeFile(dir / "S", slot(1));
+  enterDirectory();
+  WriteOnlyHost host;
+  platform::ScopedHost scoped(host);
+  RecordFile& source = openRecordFile("S", slotSize);
+  EXPECT_EQ(source.access, FileAccess::writeOnly);
+  std::array<char, prefixSize> prefix{};
+  EXPECT_EQ(reportOf(host, [&] { readRecord(source, 1, prefix); }),
+            "\r\nrun-time error F6500: READ(S)\r\n\r\n");
+}
+
+// Holes cost no disk, so a source of more than 2 GiB costs only its few written slots.
+TEST_F(RecordFiles, OffsetsPastTwoGibibytesReachTheRightPlace) {
+  constexpr std::int32_t lastSlot = 2'097'152 + 3;  // past (2^31 - 1) / 1024 slots
+  {
+    std::ofstream source(dir / "USER.DAT", std::ios::binary);
+    source.seekp(static_cast<std::streamoff>(lastSlot - 2) * 1024);
+    const std::string tail = slot(lastSlot - 1) + slot(lastSlot, 500);
+    source.write(tail.data(), static_cast<std::streamsize>(tail.size()));
+    ASSERT_TRUE(source.good()) << "no sparse file of more than 2 GiB can be made here";
+  }
+  RecordFile& source = openRecordFile(path("USER.DAT"), slotSize);
+  std::array<char, prefixSize> prefix{};
+  ASSERT_TRUE(readRecord(source, lastSlot - 1, prefix));
+  EXPECT_EQ(text(prefix), prefixOf(lastSlot - 1));
+  ASSERT_TRUE(readRecord(source, lastSlot, prefix));
+  EXPECT_EQ(text(prefix), prefixOf(lastSlot));
+  EXPECT_FALSE(readRecord(source, lastSlot + 1, prefix));
+  ASSERT_TRUE(readRecord(source, 1, prefix));
+  EXPECT_EQ(text(prefix), std::string(prefixSize, '\0'));
+
+  constexpr std::int32_t farRecord = 14'200'000;  // (n - 1) x 152 is past 2^31
+  constexpr std::uintmax_t farOffset = std::uintmax_t{farRecord - 1} * targetSize;
+  constexpr std::uintmax_t targetLength = farOffset + 10 * targetSize;
+  testing::writeFile(dir / "USERLIST.BBS", "");
+  std::filesystem::resize_file(dir / "USERLIST.BBS", targetLength);
+  RecordFile& target = openRecordFile(path("USERLIST.BBS"), targetSize);
+  writeRecord(target, farRecord, targetRecord(farRecord, 'n'));
+  closeRecordFile(target);
+  EXPECT_EQ(std::filesystem::file_size(dir / "USERLIST.BBS"), targetLength);
+  std::ifstream written(dir / "USERLIST.BBS", std::ios::binary);
+  written.seekg(static_cast<std::streamoff>(farOffset - targetSize));
+  std::string around(3 * targetSize, '?');
+  written.read(around.data(), static_cast<std::streamsize>(around.size()));
+  EXPECT_EQ(around, std::string(targetSize, '\0') + targetRecord(farRecord, 'n') +
+                        std::string(targetSize, '\0'));
+}
+
+}  // namespace
+}  // namespace migral::io

@@ -1,0 +1,218 @@
+// How the POSIX host maps the program's DOS-style names and file rules onto the file system.
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/host.hpp"
+#include "support/temp_dir.hpp"
+
+namespace migral::platform {
+namespace {
+
+using testing::TempDir;
+
+constexpr std::array<FileAccess, 3> everyAccess = {FileAccess::readWrite, FileAccess::readOnly,
+                                                   FileAccess::writeOnly};
+
+// A name as the operator types it: "\" between the components, below the test's directory.
+std::string dosName(const TempDir& dir, std::string_view relative) {
+  return dir.path().string() + "\\" + std::string(relative);
+}
+
+// The whole content of a file opened through the host, read from its start.
+std::string contentOf(HostHandle handle) {
+  std::string content;
+  std::array<char, 256> buffer{};
+  while (true) {
+    const Transfer got = systemHost().read(handle, buffer);
+    if (got.bytes == 0) {
+      return content;
+    }
+    content.append(buffer.data(), got.bytes);
+  }
+}
+
+// Opens a present file read-only and gives its content; "" marks a failed open.
+std::string readThroughHost(const std::string& name) {
+  const OpenResult opened = systemHost().openPresent(name, FileAccess::readOnly);
+  if (!opened.opened()) {
+    return "";
+  }
+  std::string content = contentOf(opened.handle);
+  systemHost().close(opened.handle);
+  return content;
+}
+
+std::vector<std::string> entriesOf(const std::filesystem::path& directory) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+class PosixHost : public ::testing::Test {
+ protected:
+  Host& host = systemHost();
+  TempDir dir;
+};
+
+TEST_F(PosixHost, BackslashesSeparateTheComponentsOfAName) {
+  std::filesystem::create_directories(dir / "opus" / "data");
+  testing::writeFile(dir / "opus" / "data" / "users", "the users");
+  EXPECT_TRUE(host.isPresent(dosName(dir, "opus\\data\\users")));
+  EXPECT_TRUE(host.isPresent(dosName(dir, "opus\\data\\")));
+  EXPECT_EQ(readThroughHost(dosName(dir, "opus\\data\\users")), "the users");
+  const OpenResult created = host.createNew(dosName(dir, "opus\\new"), FileAccess::readWrite);
+  ASSERT_TRUE(created.opened());
+  host.close(created.handle);
+  EXPECT_EQ(entriesOf(dir / "opus"), (std::vector<std::string>{"data", "new"}));
+}
+
+TEST_F(PosixHost, ANameNotPresentAsTypedFindsItsEntriesInOtherLetterCase) {
+  std::filesystem::create_directories(dir / "data");
+  testing::writeFile(dir / "data" / "user.dat", "lower");
+  EXPECT_TRUE(host.isPresent(dosName(dir, "DATA\\USER.DAT")));
+  EXPECT_TRUE(host.isPresent(dosName(dir, "Data")));
+  EXPECT_EQ(readThroughHost(dosName(dir, "DATA\\USER.DAT")), "lower");
+  EXPECT_FALSE(host.isPresent(dosName(dir, "DATA\\USER.DAX")));
+  EXPECT_FALSE(host.isPresent(dosName(dir, "DATA\\USER.DAT\\")));
+  // Only the letters A to Z have a case.
+  testing::writeFile(dir / "data" / "\xE9t\xE9", "accented");
+  EXPECT_FALSE(host.isPresent(dosName(dir, "DATA\\\xC9T\xC9")));
+}
+
+TEST_F(PosixHost, OfSeveralMatchesTheFirstInByteOrderIsTakenAndAnExactOneBeforeAll) {
+  for (const char* name : {"user.DAT", "User.dat", "USER.dat"}) {
+    testing::writeFile(dir / name, name);
+  }
+  EXPECT_EQ(readThroughHost(dosName(dir, "User.Dat")), "USER.dat");
+  EXPECT_EQ(readThroughHost(dosName(dir, "user.dat")), "USER.dat");
+  EXPECT_EQ(readThroughHost(dosName(dir, "User.dat")), "User.dat");
+  EXPECT_EQ(readThroughHost(dosName(dir, "user.DAT")), "user.DAT");
+}
+
+TEST_F(PosixHost, ACreatedFileFindsItsDirectoriesInOtherCaseAndKeepsItsOwnNameAsTyped) {
+  std::filesystem::create_directories(dir / "bbs" / "simplex");
+  testing::writeFile(dir / "bbs" / "userlist.bbs", "beside, not on the way");
+  const OpenResult created =
+      host.createNew(dosName(dir, "BBS\\SIMPLEX\\UserList.BBS"), FileAccess::readWrite);
+  ASSERT_TRUE(created.opened());
+  host.close(created.handle);
+  EXPECT_EQ(entriesOf(dir.path()), (std::vector<std::string>{"bbs"}));
+  EXPECT_EQ(entriesOf(dir / "bbs"), (std::vector<std::string>{"simplex", "userlist.bbs"}));
+  EXPECT_EQ(entriesOf(dir / "bbs" / "simplex"), (std::vector<std::string>{"UserList.BBS"}));
+}
+
+TEST_F(PosixHost, NamesAreTakenLiterally) {
+  testing::writeFile(dir / "A.BBS", "a");
+  testing::writeFile(dir / "~", "tilde");
+  testing::writeFile(dir / "$HOME", "dollar");
+  EXPECT_FALSE(host.isPresent(dosName(dir, "*.BBS")));
+  EXPECT_FALSE(host.isPresent(dosName(dir, "?.BBS")));
+  EXPECT_EQ(readThroughHost(dosName(dir, "~")), "tilde");
+  EXPECT_EQ(readThroughHost(dosName(dir, "$home")), "dollar");
+}
+
+TEST_F(PosixHost, AFileWithoutItsOwnerWriteBitHasTheReadOnlyAttributeForEveryone) {
+  for (const auto removed :
+       {std::filesystem::perms::owner_write, std::filesystem::perms::owner_write |
+                                                 std::filesystem::perms::group_write |
+                                                 std::filesystem::perms::others_write}) {
+    std::filesystem::remove(dir / "USERLIST.BBS");
+    testing::writeFile(dir / "USERLIST.BBS", "old");
+    std::filesystem::permissions(dir / "USERLIST.BBS", removed,
+                                 std::filesystem::perm_options::remove);
+    const std::string name = dosName(dir, "USERLIST.BBS");
+    EXPECT_EQ(host.openPresent(name, FileAccess::readWrite).cause, HostCause::accessDenied);
+    EXPECT_EQ(host.openPresent(name, FileAccess::writeOnly).cause, HostCause::accessDenied);
+    const OpenResult reading = host.openPresent(name, FileAccess::readOnly);
+    ASSERT_TRUE(reading.opened());
+    EXPECT_EQ(host.write(reading.handle, std::string_view("new")).cause, HostCause::accessDenied);
+    host.close(reading.handle);
+    EXPECT_EQ(testing::readFile(dir / "USERLIST.BBS"), "old");
+  }
+}
+
+TEST_F(PosixHost, ADirectoryIsNeverOpenedAsAFile) {
+  std::filesystem::create_directory(dir / "opus");
+  for (const char* name : {"opus", "opus\\", "OPUS"}) {
+    for (const FileAccess access : everyAccess) {
+      EXPECT_EQ(host.openPresent(dosName(dir, name), access).cause, HostCause::accessDenied)
+          << name << " access " << static_cast<int>(access);
+    }
+  }
+}
+
+TEST_F(PosixHost, ANameWithANulByteNamesNothing) {
+  testing::writeFile(dir / "US", "cut short");
+  const std::string name = dosName(dir, std::string("US") + '\0' + "ER.DAT");
+  EXPECT_FALSE(host.isPresent(name));
+  EXPECT_EQ(host.openPresent(name, FileAccess::readOnly).cause, HostCause::invalid);
+  EXPECT_EQ(host.createNew(name, FileAccess::readWrite).cause, HostCause::invalid);
+  EXPECT_EQ(entriesOf(dir.path()), (std::vector<std::string>{"US"}));
+}
+
+TEST_F(PosixHost, FailedOpensGiveTheirCauses) {
+  testing::writeFile(dir / "FILE", "");
+  struct Case {
+    std::string relative;
+    bool create;
+    HostCause cause;
+  };
+  const std::vector<Case> cases = {
+      {"MISSING", false, HostCause::notFound},  {"NODIR\\NEW", true, HostCause::notFound},
+      {"FILE\\NEW", true, HostCause::notFound}, {"FILE", true, HostCause::exists},
+      {"file", true, HostCause::exists},        {std::string(300, 'N'), true, HostCause::invalid},
+  };
+  for (const Case& failing : cases) {
+    const std::string name = dosName(dir, failing.relative);
+    const OpenResult result = failing.create ? host.createNew(name, FileAccess::readWrite)
+                                             : host.openPresent(name, FileAccess::readWrite);
+    EXPECT_EQ(result.cause, failing.cause) << failing.relative;
+  }
+}
+
+// The mask of the process must not make a file the program has just created read-only to it.
+TEST_F(PosixHost, ANewFileIsWritableWhateverTheFileMask) {
+  const mode_t previous = ::umask(0277);
+  const OpenResult created = host.createNew(dosName(dir, "NEW.BBS"), FileAccess::readWrite);
+  ::umask(previous);
+  ASSERT_TRUE(created.opened()) << static_cast<int>(created.cause);
+  EXPECT_EQ(host.write(created.handle, std::string_view("new")).bytes, 3U);
+  host.close(created.handle);
+  EXPECT_EQ(testing::readFile(dir / "NEW.BBS"), "new");
+}
+
+TEST_F(PosixHost, TheSameFileIsKnownUnderEveryNameThatLeadsToIt) {
+  std::filesystem::create_directory(dir / "out");
+  testing::writeFile(dir / "out" / "USERLIST.BBS", "list");
+  testing::writeFile(dir / "out" / "OTHER.BBS", "other");
+  std::filesystem::create_symlink("USERLIST.BBS", dir / "out" / "LINK.BBS");
+  std::filesystem::create_hard_link(dir / "out" / "USERLIST.BBS", dir / "HARD.BBS");
+  const auto open = [&](std::string_view relative) {
+    return host.openPresent(dosName(dir, relative), FileAccess::readOnly).handle;
+  };
+  const HostHandle list = open("out\\USERLIST.BBS");
+  const std::vector<HostHandle> same = {open("out\\.\\USERLIST.BBS"), open("OUT\\LINK.BBS"),
+                                        open("HARD.BBS"), open("out\\..\\out\\userlist.bbs")};
+  const HostHandle other = open("out\\OTHER.BBS");
+  for (const HostHandle handle : same) {
+    EXPECT_TRUE(host.sameFile(list, handle));
+    host.close(handle);
+  }
+  EXPECT_FALSE(host.sameFile(list, other));
+  host.close(list);
+  host.close(other);
+}
+
+}  // namespace
+}  // namespace migral::platform
