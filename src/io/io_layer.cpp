@@ -1,5 +1,6 @@
 #include "io/io_layer.hpp"
 
+#include "io/console_output.hpp"
 #include "io/program_end.hpp"
 
 namespace migral::io {
@@ -8,11 +9,14 @@ namespace {
 
 // Record files first, the console's open line last: whatever the files still owe is settled
 // before the program's last line end goes out.
-void ioEndStep() {}
+void ioEndStep() {
+  finishConsole();
+}
 
 }  // namespace
 
 void setUpIoLayer() {
+  setUpConsole();
   onProgramEnd(ioEndStep);
 }
 
