@@ -3,6 +3,7 @@
 #include <array>
 #include <charconv>
 
+#include "io/console_input.hpp"
 #include "io/failure_report.hpp"
 #include "platform/host.hpp"
 
@@ -136,6 +137,7 @@ void writeLine(std::initializer_list<LineItem> items) {
 
 void setUpConsole() {
   programOutput.emplace();
+  setUpConsoleInput();
 }
 
 void finishConsole() {
