@@ -52,7 +52,8 @@ class ChildProcess {
 };
 
 // Reads what the descriptor gives into the string until it holds the text (true), or until the
-// end of the data or the deadline (false). An empty text reads up to the end of the data.
+// end of the data or the deadline (false). An empty text reads up to the end of the data and
+// gives true when that came before the deadline.
 bool readUntil(int descriptor, std::string& into, std::string_view text, Deadline deadline);
 
 struct TerminalOptions {
