@@ -1,5 +1,6 @@
 #include "io/io_layer.hpp"
 
+#include "io/console_output.hpp"
 #include "io/program_end.hpp"
 #include "io/record_file.hpp"
 
@@ -11,11 +12,13 @@ namespace {
 // before the program's last line end goes out.
 void ioEndStep() {
   closeAllRecordFiles();
+  finishConsole();
 }
 
 }  // namespace
 
 void setUpIoLayer() {
+  setUpConsole();
   onProgramEnd(ioEndStep);
 }
 

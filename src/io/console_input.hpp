@@ -1,0 +1,55 @@
+#pragma once
+
+// The console's input side: prompts, and reply lines read from standard input. Input ends, or
+// cannot be read, only by ending the program with a failure report; a reply is always a line.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "io/console_output.hpp"
+#include "io/text_field.hpp"
+
+namespace migral::io {
+
+// Standard input as the program's one console input channel.
+class ConsoleInput {
+ public:
+  static constexpr std::size_t lineBufferSize = 132;
+  // Longer than any path a system of today takes; the rest of a longer line is dropped.
+  static constexpr std::size_t longestReply = 4096;
+
+  // A channel over the current host with an empty line buffer; prompts and replies share the
+  // line state of the given output channel.
+  explicit ConsoleInput(ConsoleOutput& output);
+
+  // Puts the prompt and leaves its line open for the reply.
+  void showPrompt(std::string_view text);
+  // The field's width is the least width: a shorter reply is padded with blanks to it, a
+  // longer one widens the field and is held whole, up to longestReply characters.
+  void readReply(TextField& field);
+
+ private:
+  char takeChar();
+  void refill();
+  std::size_t readChunk();
+  void endReply();
+
+  ConsoleOutput& output_;
+  bool inputIsDevice_;
+  std::array<char, lineBufferSize> lineBuffer_{};
+  std::uint16_t validBytes_ = 0;
+  std::uint16_t readPos_ = 0;
+  std::string reply_;
+};
+
+// Sets up the program's input channel afresh over the program's output channel.
+void setUpConsoleInput();
+
+// A prompt and a reply on the program's channels.
+void showPrompt(std::string_view text);
+void readReply(TextField& field);
+
+}  // namespace migral::io

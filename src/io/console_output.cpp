@@ -1,0 +1,147 @@
+#include "io/console_output.hpp"
+
+#include <array>
+#include <charconv>
+
+#include "io/console_input.hpp"
+#include "io/failure_report.hpp"
+#include "platform/host.hpp"
+
+namespace migral::io {
+
+namespace {
+
+// The widest 32-bit value, -2147483648, fills the field exactly, so integers always line up.
+constexpr std::size_t numberColumns = 11;
+
+constexpr std::string_view lineEnd = "\r\n";
+
+// The longest record the program's own lines make: the line-control blank and 79 columns.
+constexpr std::size_t usualRecordLength = 80;
+
+std::optional<ConsoleOutput> programOutput;
+
+platform::HostHandle standardOutput() {
+  return platform::host().standardHandle(platform::StandardStream::output);
+}
+
+void appendNumber(std::string& record, std::int32_t number) {
+  std::array<char, numberColumns> digits{};
+  const auto converted = std::to_chars(digits.data(), digits.data() + digits.size(), number);
+  const auto length = static_cast<std::size_t>(converted.ptr - digits.data());
+  record.append(numberColumns - length, blank);
+  record.append(digits.data(), length);
+}
+
+}  // namespace
+
+LineItem::LineItem(std::int32_t number) : number_(number) {}
+
+LineItem::LineItem(std::string_view text) : text_(text) {}
+
+LineItem::LineItem(const char* text) : text_(text) {}
+
+LineItem::LineItem(const TextField& field) : text_(field.text()) {}
+
+void LineItem::appendTo(std::string& record) const {
+  if (number_) {
+    appendNumber(record, *number_);
+  } else {
+    record.append(text_);
+  }
+}
+
+ConsoleOutput::ConsoleOutput() {
+  platform::Host& host = platform::host();
+  sharedConsole_ = host.isCharacterDevice(host.standardHandle(platform::StandardStream::input)) &&
+                   host.isCharacterDevice(standardOutput());
+  record_.reserve(usualRecordLength);
+}
+
+void ConsoleOutput::writeLine(std::initializer_list<LineItem> items) {
+  record_.assign(1, blank);
+  for (const LineItem& item : items) {
+    item.appendTo(record_);
+  }
+  putRecord(record_);
+}
+
+void ConsoleOutput::putRecord(std::string_view record) {
+  if (continueLine_) {
+    // Behind a prompt whose reply did not end the line: the line-control blank is shown too.
+    writeText(record);
+    continueLine_ = false;
+  } else {
+    if (lineOpen_) {
+      writeLineEnd();
+    }
+    writeText(record.substr(record.empty() ? 0 : 1));
+  }
+  lineOpen_ = true;
+}
+
+void ConsoleOutput::beforeReply() {
+  if (sharedConsole_ && lineOpen_) {
+    if (!continueLine_) {
+      writeLineEnd();
+    }
+    continueLine_ = false;
+  }
+}
+
+void ConsoleOutput::afterReply() {
+  // The reply was typed and echoed on this screen, and its Enter already ended the line.
+  if (sharedConsole_) {
+    lineOpen_ = false;
+  }
+}
+
+void ConsoleOutput::finish() {
+  if (lineOpen_) {
+    writeLineEnd();
+    lineOpen_ = false;
+  }
+}
+
+void ConsoleOutput::writeText(std::string_view text) {
+  if (text.empty()) {
+    return;
+  }
+  const platform::Transfer put = platform::host().write(standardOutput(), text);
+  const bool storedNothing = put.bytes == 0 && put.cause == platform::HostCause::none;
+  if (put.cause == platform::HostCause::noRoom || storedNothing) {
+    failIo(FailureCode::noRoom, IoOperation::write, consoleName);
+  }
+  if (put.cause == platform::HostCause::accessDenied) {
+    failIo(FailureCode::writeDenied, IoOperation::write, consoleName);
+  }
+  // Any other shortfall, a reader of a pipe that has gone away among them, loses console output
+  // only; the conversion matters more and goes on.
+}
+
+void ConsoleOutput::writeLineEnd() {
+  // A line end that does not get through changes nothing the program could act on.
+  platform::host().write(standardOutput(), lineEnd);
+}
+
+ConsoleOutput& programConsoleOutput() {
+  if (!programOutput) {
+    programOutput.emplace();
+  }
+  return *programOutput;
+}
+
+void writeLine(std::initializer_list<LineItem> items) {
+  programConsoleOutput().writeLine(items);
+}
+
+void setUpConsole() {
+  programOutput.emplace();
+  setUpConsoleInput();
+}
+
+void finishConsole() {
+  programConsoleOutput().finish();
+}
+
+}  // namespace migral::io

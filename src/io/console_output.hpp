@@ -1,0 +1,80 @@
+#pragma once
+
+// The console's output side. Every line goes out as an output record whose first character is
+// a line-control blank that is never shown. The line end is not written behind a line's text
+// but in front of the next record, before a reply, or when the program ends, so a line stays
+// open until something else happens and a prompt keeps the operator's reply on its line.
+
+#include <cstdint>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "io/text_field.hpp"
+
+namespace migral::io {
+
+// An item of an output line: an integer (right-aligned in 11 columns) or a text shown whole,
+// every byte as it is. A text item refers to its characters; it lives for one output call.
+class LineItem {
+ public:
+  LineItem(std::int32_t number);
+  LineItem(std::string_view text);
+  // Literals come as character arrays, which reach the text item only through this one.
+  LineItem(const char* text);
+  LineItem(const TextField& field);
+
+  void appendTo(std::string& record) const;
+
+ private:
+  std::optional<std::int32_t> number_;
+  std::string_view text_;
+};
+
+// Standard output as the program's one console output channel, with the line state that prompts
+// and replies share with it.
+class ConsoleOutput {
+ public:
+  // A channel over the current host with no line open. Input and output share the line state
+  // only when both standard handles are character devices: only then does the operator's echoed
+  // Enter end the line on the screen.
+  ConsoleOutput();
+
+  // Lays the items out into one record behind the line-control blank and puts it.
+  void writeLine(std::initializer_list<LineItem> items = {});
+  // Writes one record: its first character is the line-control character.
+  void putRecord(std::string_view record);
+  // The next record continues the current line (a prompt waits for its reply there).
+  void setContinueLine() { continueLine_ = true; }
+
+  void beforeReply();
+  void afterReply();
+  // Ends a line that is still open; the last use of the channel.
+  void finish();
+
+ private:
+  void writeText(std::string_view text);
+  void writeLineEnd();
+
+  bool sharedConsole_;
+  bool lineOpen_ = false;
+  bool continueLine_ = false;
+  // Every line is built here; its capacity stays, so lines after the first allocate nothing.
+  std::string record_;
+};
+
+// The program's channel; set up by setUpConsole, or on its first use.
+ConsoleOutput& programConsoleOutput();
+
+// An output line on the program's channel; no items give an empty line.
+void writeLine(std::initializer_list<LineItem> items = {});
+
+// Sets up the program's console channels afresh over the current host: sharedConsole and
+// inputIsDevice are decided here from the standard handles, once for the run.
+void setUpConsole();
+
+// The console's half of the I/O end step: ends the open output line.
+void finishConsole();
+
+}  // namespace migral::io

@@ -1,0 +1,25 @@
+// A fixed dialogue over the console layer, started as a process by the console's tests: two
+// prompts, two replies and a few lines, set up and ended as the program is.
+
+#include "io/console_input.hpp"
+#include "io/console_output.hpp"
+#include "io/io_layer.hpp"
+#include "io/program_end.hpp"
+#include "platform/host.hpp"
+
+int main() {
+  using namespace migral;
+  platform::host().prepareProcess();
+  io::setUpIoLayer();
+  io::writeLine({" Console driver"});
+  io::TextField first(32);
+  io::showPrompt("  First reply: ");
+  io::readReply(first);
+  io::writeLine({" First: ", first});
+  io::TextField second(32);
+  io::showPrompt("  Second reply: ");
+  io::readReply(second);
+  io::writeLine();
+  io::writeLine({" Second: ", second, 7});
+  io::endProgram(io::exitStatusSuccess);
+}
