@@ -8,8 +8,24 @@
 namespace migral {
 
 namespace {
+
 // On a system too old for the program there is nobody to tell: it ends at once, silently.
 constexpr int exitStatusTooOldSystem = 1;
+
+// Nothing was converted when the source file is missing; a script that feeds the program its
+// replies must not take that for success.
+constexpr int exitStatusSourceNotFound = 2;
+
+int exitStatusOf(conversion::RunOutcome outcome) {
+  switch (outcome) {
+    case conversion::RunOutcome::converted:
+      return io::exitStatusSuccess;
+    case conversion::RunOutcome::sourceNotFound:
+      return exitStatusSourceNotFound;
+  }
+  return io::exitStatusFailure;
+}
+
 }  // namespace
 
 void runProgram() {
@@ -19,8 +35,7 @@ void runProgram() {
   }
   host.prepareProcess();
   io::setUpIoLayer();
-  conversion::runConversion();
-  io::endProgram(io::exitStatusSuccess);
+  io::endProgram(exitStatusOf(conversion::runConversion()));
 }
 
 }  // namespace migral

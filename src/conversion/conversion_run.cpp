@@ -1,7 +1,98 @@
 #include "conversion/conversion_run.hpp"
 
+#include <string>
+#include <string_view>
+
+#include "conversion/record_translation.hpp"
+#include "conversion/source_user_record.hpp"
+#include "conversion/target_user_record.hpp"
+#include "io/console_input.hpp"
+#include "io/console_output.hpp"
+#include "io/record_file.hpp"
+#include "io/text_field.hpp"
+
 namespace migral::conversion {
 
-void runConversion() {}
+namespace {
+
+using namespace std::string_view_literals;
+
+// Names show in fields of at least this width; a longer name is held and shown whole.
+constexpr std::size_t nameFieldWidth = 32;
+
+constexpr auto sourceRecordLength = static_cast<std::int32_t>(sourceSlotSize);
+constexpr auto targetRecordLength = static_cast<std::int32_t>(targetRecordSize);
+
+constexpr std::string_view userListInDirectory = "\\USERLIST.BBS"sv;
+constexpr std::string_view userListHere = "USERLIST.BBS"sv;
+
+void showBannerAndAskForTheSource(io::TextField& sourceName) {
+  io::writeLine({" MIGRAL version 1.01"sv});
+  io::writeLine({" Convert OPUS 1.1x user file to SIMPLEX 1.0x"sv});
+  io::writeLine({" "sv});
+  io::writeLine();
+  io::writeLine({" I expect something as:  C:\\OPUS\\USER.DAT {ENTER}."sv});
+  io::showPrompt("  Enter complete OPUS User filespec: "sv);
+  io::readReply(sourceName);
+}
+
+void askForTheTargetDirectory(io::TextField& targetName) {
+  io::writeLine({" Do NOT append \\USERLIST.BBS, I will do this for you."sv});
+  io::writeLine({" I expect something as:  C:\\SIMPLEX {ENTER}."sv});
+  io::showPrompt("  Enter SIMPLEX User PATHspec: "sv);
+  io::readReply(targetName);
+}
+
+// The directory is used exactly as typed: the only separator added is the one in front of the
+// list's name, and a blank reply means the current directory.
+io::TextField userListName(const io::TextField& directory) {
+  if (directory.trimmedLength() == 0) {
+    return io::TextField::atLeast(nameFieldWidth, userListHere);
+  }
+  std::string composed(directory.trimmed());
+  composed += userListInDirectory;
+  return io::TextField::atLeast(nameFieldWidth, composed);
+}
+
+void convertEveryUser(io::RecordFile& source, io::RecordFile& target) {
+  SourceRecordBytes sourceBuffer{};
+  TargetRecordBytes targetBuffer{};
+  for (std::int32_t recordNumber = 1; io::readRecord(source, recordNumber, sourceBuffer);
+       ++recordNumber) {
+    const SourceUserRecord user = decodeSourceUserRecord(sourceBuffer);
+    const TargetUserRecord converted = translateUserRecord(user);
+    encodeTargetUserRecord(converted, targetBuffer);
+    io::writeRecord(target, recordNumber, targetBuffer);
+    io::writeLine({recordNumber, " "sv, user.userName, converted.level});
+  }
+}
+
+}  // namespace
+
+RunOutcome runConversion() {
+  io::TextField sourceName(nameFieldWidth);
+  io::TextField targetName(nameFieldWidth);
+
+  showBannerAndAskForTheSource(sourceName);
+  askForTheTargetDirectory(targetName);
+  io::writeLine();
+
+  if (!io::fileExists(sourceName.text())) {
+    io::writeLine({" I couldn't find: "sv, sourceName});
+    io::writeLine({" Run me again and get it right this time!"sv});
+    return RunOutcome::sourceNotFound;
+  }
+
+  targetName = userListName(targetName);
+  io::writeLine({" Processing  OPUS: "sv, sourceName});
+  io::writeLine({" Creating SIMPLEX: "sv, targetName});
+
+  io::RecordFile& source = io::openRecordFile(sourceName.text(), sourceRecordLength);
+  io::RecordFile& target = io::openRecordFile(targetName.text(), targetRecordLength);
+  convertEveryUser(source, target);
+  io::closeRecordFile(source);
+  io::closeRecordFile(target);
+  return RunOutcome::converted;
+}
 
 }  // namespace migral::conversion
