@@ -114,6 +114,7 @@ ProcessResult runMigral(const ProcessOptions& options) {
     ::dup2(outputDescriptor >= 0 ? outputDescriptor : outputPipe[1], STDOUT_FILENO);
     ::dup2(errorPipe[1], STDERR_FILENO);
     ::signal(SIGPIPE, SIG_DFL);
+    ::signal(SIGINT, SIG_DFL);
     if (!options.workingDirectory.empty() && ::chdir(options.workingDirectory.c_str()) != 0) {
       ::_exit(126);
     }
@@ -157,6 +158,7 @@ ProcessResult runMigral(const ProcessOptions& options) {
   int openPipes = 2;
   int status = 0;
   bool exited = false;
+  bool interrupted = false;
   while (openPipes > 0 && !exited) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         deadline - std::chrono::steady_clock::now());
@@ -176,6 +178,11 @@ ProcessResult runMigral(const ProcessOptions& options) {
         const ssize_t got = ::read(watched[index].fd, buffer, sizeof buffer);
         if (got > 0) {
           sinks[index]->append(buffer, static_cast<std::size_t>(got));
+          if (index == 0 && !interrupted && options.interruptWhen &&
+              options.interruptWhen(result.output)) {
+            ::kill(child, SIGINT);
+            interrupted = true;
+          }
         } else if (got == 0 || (errno != EAGAIN && errno != EINTR)) {
           closeIfOpen(watched[index].fd);
           --openPipes;

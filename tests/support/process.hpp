@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,9 @@ struct ProcessOptions {
   std::filesystem::path outputFile;        // not empty: standard output goes to this file
   std::vector<std::string> extraArguments;
   std::chrono::seconds timeout{60};
+  // Called with standard output so far whenever more arrives; once it gives true, the process
+  // gets SIGINT, as from the interrupt key.
+  std::function<bool(std::string_view output)> interruptWhen;
 };
 
 struct ProcessResult {

@@ -12,10 +12,10 @@ namespace migral::testing {
 // The used fields of one OPUS slot. Text shorter than its field is padded with blanks; every
 // byte the conversion does not use, in the record and after it, holds unusedFill.
 struct OpusUser {
-  std::string userName;   // 36
-  std::string copyText1;  // 36
-  std::string copyText2;  // 16
-  std::string copyText3;  // 16
+  std::string userName{};   // 36
+  std::string copyText1{};  // 36
+  std::string copyText2{};  // 16
+  std::string copyText3{};  // 16
   std::uint16_t copyWord1 = 0;
   std::uint8_t levelCode = 0;
   std::uint16_t flagWord = 0;
@@ -33,11 +33,11 @@ std::string opusSlot(const OpusUser& user, std::size_t length = 1024);
 // The fields of one SIMPLEX record; text shorter than its field is padded with blanks, and the
 // fields without a member are zero.
 struct SimplexUser {
-  std::string userName;   // 41
-  std::string copyText2;  // 16
-  std::string copyText1;  // 31
-  std::string blankText;  // 15
-  std::string copyText3;  // 15
+  std::string userName{};   // 41
+  std::string copyText2{};  // 16
+  std::string copyText1{};  // 31
+  std::string blankText{};  // 15
+  std::string copyText3{};  // 15
   std::uint8_t level = 0;
   std::uint8_t copyByte = 0;
   std::uint16_t copyWord3 = 0;

@@ -1,0 +1,425 @@
+// The whole program, started as a process over real files: the dialogue byte for byte, the user
+// list it leaves behind, the failure reports and the exit status.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/process.hpp"
+#include "support/program_target.hpp"
+#include "support/temp_dir.hpp"
+#include "support/terminal.hpp"
+#include "support/user_records.hpp"
+
+namespace migral::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view lineEnd = "\r\n";
+
+std::string padded(std::string_view text, std::size_t width = 32) {
+  std::string field(text);
+  if (field.size() < width) {
+    field.resize(width, ' ');
+  }
+  return field;
+}
+
+std::string progressLine(int recordNumber, std::string_view userName, int level) {
+  char shown[128];
+  std::snprintf(shown, sizeof shown, "%11d %s%11d", recordNumber, padded(userName, 36).c_str(),
+                level);
+  return shown;
+}
+
+// What standard output holds when the replies come from a file: the line after each prompt
+// continues the prompt's line, its line-control blank shown.
+std::string dialogueFromFile() {
+  std::string shown;
+  shown += " MIGRAL version 1.01";
+  shown += "\r\n Convert OPUS 1.1x user file to SIMPLEX 1.0x";
+  shown += "\r\n ";
+  shown += "\r\n";
+  shown += "\r\n I expect something as:  C:\\OPUS\\USER.DAT {ENTER}.";
+  shown += "\r\n Enter complete OPUS User filespec: ";
+  shown += "  Do NOT append \\USERLIST.BBS, I will do this for you.";
+  shown += "\r\n I expect something as:  C:\\SIMPLEX {ENTER}.";
+  shown += "\r\n Enter SIMPLEX User PATHspec: ";
+  shown += " ";
+  return shown;
+}
+
+std::string processingLines(std::string_view sourceName, std::string_view targetName) {
+  std::string shown;
+  shown += "\r\n Processing  OPUS: " + padded(sourceName);
+  shown += "\r\n Creating SIMPLEX: " + padded(targetName);
+  return shown;
+}
+
+std::string replies(std::string_view source, std::string_view target) {
+  return std::string(source) + "\r\n" + std::string(target) + "\r\n";
+}
+
+std::vector<OpusUser> threeUsers() {
+  return {
+      {.userName = "JOHN DOE",
+       .copyText1 = "SOMEWHERE, SOMEPLACE",
+       .copyText2 = "555-1234",
+       .copyText3 = "PASSWORD",
+       .copyWord1 = 0x1234,
+       .levelCode = 48,
+       .flagWord = 0x00A8,
+       .copyWord2 = 7,
+       .copyLong1 = 0x01020304,
+       .copyLong2 = 99,
+       .copyByte = 3,
+       .copyWord3 = 12,
+       .unusedFill = 'x'},
+      {.userName = "JANE ROE", .levelCode = 255, .flagWord = 0xFF00},
+      {.userName = std::string(36, 'Z'),
+       .copyText1 = std::string(36, 'Q'),
+       .levelCode = 190,
+       .flagWord = 0x0010},
+  };
+}
+
+std::string opusFile(const std::vector<OpusUser>& users) {
+  std::string bytes;
+  for (const auto& user : users) {
+    bytes += opusSlot(user);
+  }
+  return bytes;
+}
+
+std::string simplexFile(const std::vector<OpusUser>& users) {
+  std::string bytes;
+  for (const auto& user : users) {
+    bytes += simplexRecord(convertedUser(user));
+  }
+  return bytes;
+}
+
+std::string progressLines(const std::vector<OpusUser>& users) {
+  std::string shown;
+  int recordNumber = 0;
+  for (const auto& user : users) {
+    ++recordNumber;
+    shown += "\r\n" + progressLine(recordNumber, user.userName, convertedUser(user).level);
+  }
+  return shown;
+}
+
+std::string failureReport(std::string_view code, std::string_view operation,
+                          std::string_view name) {
+  return "\r\nrun-time error " + std::string(code) + ": " + std::string(operation) + "(" +
+         std::string(name) + ")\r\n\r\n";
+}
+
+class ConversionRun : public ::testing::Test {
+ protected:
+  ConversionRun() {
+    fs::create_directory(dir / "opus");
+    fs::create_directory(dir / "simplex");
+  }
+
+  ProcessResult run(std::string_view sourceReply, std::string_view targetReply) {
+    ProcessOptions options;
+    options.input = replies(sourceReply, targetReply);
+    options.workingDirectory = dir.path();
+    ProcessResult result = runMigral(options);
+    EXPECT_FALSE(result.timedOut);
+    return result;
+  }
+
+  TempDir dir;
+};
+
+TEST_F(ConversionRun, ConvertsEveryUserIntoANewListAndShowsAProgressLineForEach) {
+  const auto users = threeUsers();
+  writeFile(dir / "opus/USER.DAT", opusFile(users));
+
+  const ProcessResult result = run("opus\\USER.DAT", "simplex");
+
+  EXPECT_EQ(result.output, dialogueFromFile() +
+                               processingLines("opus\\USER.DAT", "simplex\\USERLIST.BBS") +
+                               progressLines(users) + std::string(lineEnd));
+  EXPECT_EQ(result.error, "");
+  EXPECT_EQ(result.exitStatus, 0);
+  const std::string list = readFile(dir / "simplex/USERLIST.BBS");
+  EXPECT_EQ(list.size(), 456u);
+  EXPECT_EQ(list, simplexFile(users));
+}
+
+TEST_F(ConversionRun, OnAConsoleTheLineAfterEachReplyStandsRightBelowIt) {
+  MIGRAL_SKIP_ON_WINDOWS_BUILD("a pseudo-terminal is a POSIX device");
+  const auto users = threeUsers();
+  writeFile(dir / "opus/USER.DAT", opusFile(users));
+  Terminal terminal({.command = migralCommand(), .workingDirectory = dir.path()});
+
+  ASSERT_TRUE(terminal.waitFor("Enter complete OPUS User filespec: "));
+  terminal.type("opus\\USER.DAT\n");
+  ASSERT_TRUE(terminal.waitFor("Enter SIMPLEX User PATHspec: "));
+  terminal.type("simplex\n");
+  const TerminalResult result = terminal.finish();
+
+  // The echoed Enter ends each reply's line on the screen, so no line end comes before the line
+  // after a reply, and the line with no items after the second reply shows as an empty line.
+  std::string expected;
+  expected += " MIGRAL version 1.01";
+  expected += "\r\n Convert OPUS 1.1x user file to SIMPLEX 1.0x";
+  expected += "\r\n ";
+  expected += "\r\n";
+  expected += "\r\n I expect something as:  C:\\OPUS\\USER.DAT {ENTER}.";
+  expected += "\r\n Enter complete OPUS User filespec: ";
+  expected += " Do NOT append \\USERLIST.BBS, I will do this for you.";
+  expected += "\r\n I expect something as:  C:\\SIMPLEX {ENTER}.";
+  expected += "\r\n Enter SIMPLEX User PATHspec: ";
+  expected += processingLines("opus\\USER.DAT", "simplex\\USERLIST.BBS");
+  expected += progressLines(users);
+  expected += lineEnd;
+  EXPECT_EQ(result.output, expected);
+  EXPECT_EQ(result.error, "");
+  EXPECT_EQ(result.end.exitStatus, 0);
+  EXPECT_EQ(readFile(dir / "simplex/USERLIST.BBS"), simplexFile(users));
+}
+
+TEST_F(ConversionRun, TakesASlotTooShortForItsRecordAsTheEndOfTheFile) {
+  auto users = threeUsers();
+  writeFile(dir / "opus/USER.DAT",
+            opusSlot(users[0]) + opusSlot(users[1]) + opusSlot(users[2], 239));
+
+  const ProcessResult result = run("opus/USER.DAT", "simplex");
+
+  users.pop_back();
+  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_TRUE(result.output.ends_with(progressLines(users) + std::string(lineEnd)));
+  EXPECT_EQ(readFile(dir / "simplex/USERLIST.BBS"), simplexFile(users));
+}
+
+TEST_F(ConversionRun, AnEmptySourceCreatesAnEmptyListAndLeavesAnExistingOneAlone) {
+  writeFile(dir / "opus/USER.DAT", "");
+
+  ProcessResult result = run("opus/USER.DAT", "simplex");
+  EXPECT_EQ(result.output, dialogueFromFile() +
+                               processingLines("opus/USER.DAT", "simplex\\USERLIST.BBS") +
+                               std::string(lineEnd));
+  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_EQ(readFile(dir / "simplex/USERLIST.BBS"), "");
+
+  writeFile(dir / "simplex/USERLIST.BBS", "an older list");
+  result = run("opus/USER.DAT", "simplex");
+  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_EQ(readFile(dir / "simplex/USERLIST.BBS"), "an older list");
+}
+
+TEST_F(ConversionRun, KeepsTheRecordsOfALongerListPastTheLastUserConverted) {
+  const auto users = threeUsers();
+  writeFile(dir / "opus/USER.DAT", opusFile({users[0]}));
+  const std::string older = std::string(152, 'a') + std::string(152, 'b') + "tail";
+  writeFile(dir / "simplex/USERLIST.BBS", older);
+
+  const ProcessResult result = run("opus/USER.DAT", "simplex");
+
+  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_EQ(readFile(dir / "simplex/USERLIST.BBS"), simplexFile({users[0]}) + older.substr(152));
+}
+
+TEST_F(ConversionRun, AMissingSourceIsToldWithItsNameAndNothingIsCreated) {
+  struct Case {
+    std::string sourceReply;
+    std::string shownName;
+  };
+  const Case cases[] = {
+      {"opus/NOUSER.DAT", "opus/NOUSER.DAT"},
+      {"", ""},
+      {"   ", "   "},
+  };
+  for (const Case& missing : cases) {
+    const ProcessResult result = run(missing.sourceReply, "simplex");
+    EXPECT_EQ(result.output, dialogueFromFile() +
+                                 "\r\n I couldn't find: " + padded(missing.shownName) +
+                                 "\r\n Run me again and get it right this time!\r\n")
+        << missing.sourceReply;
+    EXPECT_EQ(result.error, "");
+    EXPECT_EQ(result.exitStatus, 2);
+    EXPECT_FALSE(fs::exists(dir / "simplex/USERLIST.BBS"));
+  }
+}
+
+TEST_F(ConversionRun, ComposesTheListNameFromTheDirectoryReplyAsTyped) {
+  const auto users = threeUsers();
+  writeFile(dir / "opus/USER.DAT", opusFile(users));
+  const std::string longDirectory = "simplex/a-directory-name-of-thirty-one";
+  fs::create_directories(dir / longDirectory);
+  struct Case {
+    std::string targetReply;
+    std::string shownName;
+    fs::path listPath;
+  };
+  const Case cases[] = {
+      {"", "USERLIST.BBS", "USERLIST.BBS"},
+      {"simplex\\", "simplex\\\\USERLIST.BBS", "simplex/USERLIST.BBS"},
+      {" simplex  ", " simplex\\USERLIST.BBS", "simplex/USERLIST.BBS"},
+      {longDirectory, longDirectory + "\\USERLIST.BBS", longDirectory + "/USERLIST.BBS"},
+  };
+  for (const Case& target : cases) {
+    const ProcessResult result = run("opus/USER.DAT", target.targetReply);
+    EXPECT_EQ(result.exitStatus, 0) << target.targetReply;
+    EXPECT_NE(result.output.find("\r\n Creating SIMPLEX: " + padded(target.shownName) + "\r\n"),
+              std::string::npos)
+        << target.targetReply << "\n"
+        << result.output;
+    EXPECT_EQ(readFile(dir.path() / target.listPath), simplexFile(users)) << target.targetReply;
+    fs::remove(dir.path() / target.listPath);
+  }
+}
+
+TEST_F(ConversionRun, AppendsTheListNameEvenToAReplyThatAlreadyEndsInIt) {
+  writeFile(dir / "opus/USER.DAT", opusFile(threeUsers()));
+
+  const ProcessResult result = run("opus/USER.DAT", "simplex\\USERLIST.BBS");
+
+  EXPECT_EQ(result.error, failureReport("F6416", "OPEN", "simplex\\USERLIST.BBS\\USERLIST.BBS"));
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_FALSE(fs::exists(dir / "simplex/USERLIST.BBS"));
+}
+
+TEST_F(ConversionRun, AMissingTargetDirectoryIsReportedAndLeavesTheSourceAlone) {
+  const std::string source = opusFile(threeUsers());
+  writeFile(dir / "opus/USER.DAT", source);
+
+  const ProcessResult result = run("opus/USER.DAT", "NODIR");
+
+  EXPECT_EQ(result.error, failureReport("F6416", "OPEN", "NODIR\\USERLIST.BBS"));
+  // The "Creating" line was still open: the end of the program gives it its line end.
+  EXPECT_EQ(result.output, dialogueFromFile() +
+                               processingLines("opus/USER.DAT", "NODIR\\USERLIST.BBS") +
+                               std::string(lineEnd));
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_EQ(readFile(dir / "opus/USER.DAT"), source);
+  EXPECT_FALSE(fs::exists(dir / "NODIR"));
+}
+
+TEST_F(ConversionRun, RefusesADeviceNameAsTheSourceWhetherOrNotSuchAFileExists) {
+  for (const bool filePresent : {false, true}) {
+    if (filePresent) {
+      writeFile(dir / "USER.DAT", opusFile(threeUsers()));
+    }
+    const ProcessResult result = run("USER.DAT", "simplex");
+    EXPECT_EQ(result.error, failureReport("F6202", "OPEN", "USER")) << filePresent;
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_FALSE(fs::exists(dir / "simplex/USERLIST.BBS"));
+  }
+}
+
+TEST_F(ConversionRun, RefusesToWriteTheListOverTheSourceItReads) {
+  const std::string source = opusFile(threeUsers());
+  writeFile(dir / "simplex/USERLIST.BBS", source);
+
+  const ProcessResult result = run("SIMPLEX\\userlist.bbs", "simplex");
+
+  EXPECT_EQ(result.error, failureReport("F6413", "OPEN", "simplex\\USERLIST.BBS"));
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_EQ(readFile(dir / "simplex/USERLIST.BBS"), source);
+}
+
+TEST_F(ConversionRun, AReadOnlyListIsReportedAtTheFirstWriteAndStaysUnchanged) {
+  writeFile(dir / "opus/USER.DAT", opusFile(threeUsers()));
+  writeFile(dir / "simplex/USERLIST.BBS", "read-only list");
+  fs::permissions(dir / "simplex/USERLIST.BBS",
+                  fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+
+  const ProcessResult result = run("opus/USER.DAT", "simplex");
+
+  EXPECT_EQ(result.error, failureReport("F6421", "WRITE", "simplex\\USERLIST.BBS"));
+  EXPECT_EQ(result.output, dialogueFromFile() +
+                               processingLines("opus/USER.DAT", "simplex\\USERLIST.BBS") +
+                               std::string(lineEnd));
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_EQ(readFile(dir / "simplex/USERLIST.BBS"), "read-only list");
+}
+
+TEST_F(ConversionRun, HoldsAndShowsNamesLongerThanThirtyTwoCharactersWhole) {
+  const std::string sourceDirectory = "opus/a-long-directory-name-for-the-opus-files";
+  fs::create_directories(dir / sourceDirectory);
+  const auto users = threeUsers();
+  writeFile(dir / sourceDirectory / "USER.DAT", opusFile(users));
+  const std::string sourceName = sourceDirectory + "\\USER.DAT";
+  const std::string targetDirectory = "simplex/and-another-one-for-the-simplex-list";
+  fs::create_directories(dir / targetDirectory);
+
+  const ProcessResult result = run(sourceName, targetDirectory);
+
+  EXPECT_EQ(result.exitStatus, 0) << result.error;
+  EXPECT_EQ(result.output, dialogueFromFile() +
+                               processingLines(sourceName, targetDirectory + "\\USERLIST.BBS") +
+                               progressLines(users) + std::string(lineEnd));
+  EXPECT_EQ(readFile(dir / targetDirectory / "USERLIST.BBS"), simplexFile(users));
+}
+
+TEST_F(ConversionRun, IgnoresCommandLineArguments) {
+  writeFile(dir / "opus/USER.DAT", opusFile(threeUsers()));
+  ProcessOptions options;
+  options.input = replies("opus/USER.DAT", "simplex");
+  options.workingDirectory = dir.path();
+  options.extraArguments = {"--help", "/?"};
+
+  const ProcessResult result = runMigral(options);
+
+  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_EQ(readFile(dir / "simplex/USERLIST.BBS"), simplexFile(threeUsers()));
+}
+
+TEST_F(ConversionRun, AnInterruptLeavesEveryReportedRecordCompleteInTheList) {
+  MIGRAL_SKIP_ON_WINDOWS_BUILD("the interrupt key reaches the program as SIGINT");
+  constexpr int userCount = 200000;
+  std::vector<OpusUser> users;
+  std::string source;
+  for (int index = 0; index < userCount; ++index) {
+    OpusUser user{.userName = "USER " + std::to_string(index + 1),
+                  .levelCode = static_cast<std::uint8_t>(index % 256),
+                  .flagWord = static_cast<std::uint16_t>(index)};
+    source += opusSlot(user);
+    users.push_back(std::move(user));
+  }
+  writeFile(dir / "opus/USER.DAT", source);
+  ProcessOptions options;
+  options.input = replies("opus/USER.DAT", "simplex");
+  options.workingDirectory = dir.path();
+  options.interruptWhen = [](std::string_view output) {
+    return output.find(progressLine(1000, "USER 1000", 0).substr(0, 21)) != std::string::npos;
+  };
+
+  const ProcessResult result = runMigral(options);
+
+  ASSERT_EQ(result.signal, SIGINT) << "the run ended before the interrupt came";
+  // Every progress line shown stands for a record already handed to the file system.
+  const std::string list = readFile(dir / "simplex/USERLIST.BBS");
+  const std::size_t reported = [&] {
+    std::size_t count = 0;
+    for (std::size_t at = 0; (at = result.output.find("\r\n", at)) != std::string::npos; at += 2) {
+      const std::string_view rest = std::string_view(result.output).substr(at + 2);
+      if (rest.size() >= 59 && rest.substr(12, 5) == "USER ") {
+        ++count;
+      }
+    }
+    return count;
+  }();
+  ASSERT_GE(reported, 1000u);
+  ASSERT_LT(reported, static_cast<std::size_t>(userCount));
+  ASSERT_GE(list.size(), reported * 152);
+  for (std::size_t index = 0; index < reported; ++index) {
+    ASSERT_EQ(list.substr(index * 152, 152), simplexRecord(convertedUser(users[index])))
+        << "record " << index + 1;
+  }
+}
+
+}  // namespace
+}  // namespace migral::testing
