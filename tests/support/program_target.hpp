@@ -18,3 +18,10 @@ bool programIsWindowsBuild();
   if (!::migral::testing::programIsWindowsBuild()) { \
   } else                                             \
     GTEST_SKIP() << "POSIX host only: " << (reason)
+
+// Ends a test as skipped when the program under test is not a Windows build, giving the reason why
+// only Windows can show the case. Used as a statement: MIGRAL_SKIP_UNLESS_WINDOWS_BUILD("...");
+#define MIGRAL_SKIP_UNLESS_WINDOWS_BUILD(reason)    \
+  if (::migral::testing::programIsWindowsBuild()) { \
+  } else                                            \
+    GTEST_SKIP() << "Windows build only: " << (reason)
