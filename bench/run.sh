@@ -167,6 +167,7 @@ fi
 users=2200000
 runs=1
 measure "$users" | awk '{
+  rss = $4 == "-" ? "not measured" : $4 " KiB"
   printf "\nsparse source of %d users (%.2f GiB): migral %.0f users/s, floor %.0f users/s, " \
-    "ratio %.3f, peak RSS %s KiB\n", $1, $1 * 1024 / 2^30, $1 / ($2 / 1e9), $1 / ($3 / 1e9),
-    $2 / $3, $4 }'
+    "ratio %.3f, peak RSS %s\n", $1, $1 * 1024 / 2^30, $1 / ($2 / 1e9), $1 / ($3 / 1e9),
+    $2 / $3, rss }'
