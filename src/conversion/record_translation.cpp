@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cstddef>
-#include <ranges>
 #include <span>
 #include <string_view>
 
@@ -68,9 +67,9 @@ std::uint8_t translateLevel(std::uint8_t levelCode) {
   }
   // From the highest upper bound down, so that the lowest bound that takes the code in decides.
   const auto upperBounds = std::span(levelLadder).first(levelLadder.size() - 1);
-  for (const LevelStep& step : upperBounds | std::views::reverse) {
-    if (levelCode <= step.bound) {
-      level = step.level;
+  for (auto step = upperBounds.rbegin(); step != upperBounds.rend(); ++step) {
+    if (levelCode <= step->bound) {
+      level = step->level;
     }
   }
   return level;

@@ -24,6 +24,8 @@ void putNumber(std::string& bytes, std::size_t offset, std::size_t width, std::u
   }
 }
 
+}  // namespace
+
 std::uint8_t convertedLevel(std::uint8_t code) {
   struct Range {
     int first;
@@ -61,8 +63,6 @@ std::uint16_t convertedFlags(std::uint16_t flagWord) {
   }
   return static_cast<std::uint16_t>(flags);
 }
-
-}  // namespace
 
 std::string opusSlot(const OpusUser& user, std::size_t length) {
   std::string bytes(1024, user.unusedFill);

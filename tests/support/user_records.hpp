@@ -54,4 +54,9 @@ std::string simplexRecord(const SimplexUser& user);
 // The SIMPLEX user that the conversion of this OPUS user has to give.
 SimplexUser convertedUser(const OpusUser& user);
 
+// The SIMPLEX level of an OPUS level code, from the table of code ranges.
+std::uint8_t convertedLevel(std::uint8_t code);
+// The SIMPLEX flags of an OPUS flag word, bit by bit.
+std::uint16_t convertedFlags(std::uint16_t flagWord);
+
 }  // namespace migral::testing
