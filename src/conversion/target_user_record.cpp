@@ -26,7 +26,7 @@ constexpr std::size_t copyLong2Offset = 142;
 template <std::size_t offset, std::size_t width>
 void storeText(TargetRecordBytes& bytes, const std::array<char, width>& text) {
   static_assert(offset + width <= targetRecordSize, "the field lies outside the record");
-  std::ranges::copy(text, bytes.data() + offset);
+  std::copy(text.begin(), text.end(), bytes.begin() + offset);
 }
 
 }  // namespace

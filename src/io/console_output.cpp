@@ -1,5 +1,6 @@
 #include "io/console_output.hpp"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 
@@ -28,9 +29,10 @@ platform::HostHandle standardOutput() {
 void appendNumber(std::string& record, std::int32_t number) {
   std::array<char, numberColumns> digits{};
   const auto converted = std::to_chars(digits.data(), digits.data() + digits.size(), number);
-  const auto length = static_cast<std::size_t>(converted.ptr - digits.data());
-  record.append(numberColumns - length, blank);
-  record.append(digits.data(), length);
+  // Right-aligned: the digits move to the end of the field, blanks fill the front.
+  const auto end = std::copy_backward(digits.data(), converted.ptr, digits.data() + digits.size());
+  std::fill(digits.data(), end, blank);
+  record.append(digits.data(), digits.size());
 }
 
 }  // namespace

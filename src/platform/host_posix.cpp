@@ -281,10 +281,13 @@ class PosixHost final : public Host {
   [[noreturn]] void exitProcess(int status) override { ::_exit(status); }
 };
 
+// At namespace scope rather than inside systemHost: the host is reached several times per user,
+// and a function-local static would be checked for its construction on every call.
+PosixHost posixHost;
+
 }  // namespace
 
 Host& systemHost() {
-  static PosixHost posixHost;
   return posixHost;
 }
 
