@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +11,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "support/child_process.hpp"
 #include "support/temp_dir.hpp"
 
 namespace migral::testing {
@@ -68,11 +68,6 @@ bool runsNatively() {
 ProcessResult runMigral(const ProcessOptions& options) {
   std::vector<std::string> words = migralCommand();
   words.insert(words.end(), options.extraArguments.begin(), options.extraArguments.end());
-  std::vector<char*> argv;
-  for (auto& word : words) {
-    argv.push_back(word.data());
-  }
-  argv.push_back(nullptr);
 
   TempDir scratch;
   int inputDescriptor = -1;
@@ -105,22 +100,10 @@ ProcessResult runMigral(const ProcessOptions& options) {
     ::fcntl(descriptor, F_SETFD, FD_CLOEXEC);
   }
 
-  const pid_t child = ::fork();
-  if (child < 0) {
-    throw std::runtime_error("fork");
-  }
-  if (child == 0) {
-    ::dup2(inputDescriptor, STDIN_FILENO);
-    ::dup2(outputDescriptor >= 0 ? outputDescriptor : outputPipe[1], STDOUT_FILENO);
-    ::dup2(errorPipe[1], STDERR_FILENO);
-    ::signal(SIGPIPE, SIG_DFL);
-    ::signal(SIGINT, SIG_DFL);
-    if (!options.workingDirectory.empty() && ::chdir(options.workingDirectory.c_str()) != 0) {
-      ::_exit(126);
-    }
-    ::execvp(argv[0], argv.data());
-    ::_exit(127);
-  }
+  ChildProcess child(
+      words,
+      {inputDescriptor, outputDescriptor >= 0 ? outputDescriptor : outputPipe[1], errorPipe[1]},
+      options.workingDirectory);
 
   closeIfOpen(inputDescriptor);
   closeIfOpen(outputDescriptor);
@@ -156,15 +139,12 @@ ProcessResult runMigral(const ProcessOptions& options) {
   pollfd watched[2] = {{outputPipe[0], POLLIN, 0}, {errorPipe[0], POLLIN, 0}};
   std::string* sinks[2] = {&result.output, &result.error};
   int openPipes = 2;
-  int status = 0;
-  bool exited = false;
+  std::optional<ExitResult> end;
   bool interrupted = false;
-  while (openPipes > 0 && !exited) {
+  while (openPipes > 0 && !end) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) {
-      result.timedOut = true;
-      ::kill(child, SIGKILL);
       break;
     }
     const int ready =
@@ -180,7 +160,7 @@ ProcessResult runMigral(const ProcessOptions& options) {
           sinks[index]->append(buffer, static_cast<std::size_t>(got));
           if (index == 0 && !interrupted && options.interruptWhen &&
               options.interruptWhen(result.output)) {
-            ::kill(child, SIGINT);
+            child.sendSignal(SIGINT);
             interrupted = true;
           }
         } else if (got == 0 || (errno != EAGAIN && errno != EINTR)) {
@@ -189,22 +169,22 @@ ProcessResult runMigral(const ProcessOptions& options) {
         }
       }
     }
-    exited = ::waitpid(child, &status, WNOHANG) == child;
+    end = child.ended();
   }
   for (int index = 0; index < 2; ++index) {
-    if (exited && watched[index].fd >= 0) {
+    if (end && watched[index].fd >= 0) {
       drain(watched[index].fd, *sinks[index]);
     }
     closeIfOpen(watched[index].fd);
   }
 
-  while (!exited && ::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  if (!end) {
+    // The time is up, or the pipes closed before the program was seen to end.
+    end = child.wait(deadline);
   }
-  if (WIFEXITED(status)) {
-    result.exitStatus = WEXITSTATUS(status);
-  } else if (WIFSIGNALED(status)) {
-    result.signal = WTERMSIG(status);
-  }
+  result.exitStatus = end->exitStatus;
+  result.signal = end->signal;
+  result.timedOut = end->timedOut;
   return result;
 }
 

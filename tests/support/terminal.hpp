@@ -5,11 +5,6 @@
 // the bytes read from it are exactly those the program wrote, and nothing typed shows up among
 // them. Typed lines are still gathered by the terminal as on a console, Enter ends a line, and
 // Ctrl-D at the start of a line makes the program's read give 0 bytes.
-//
-// Also the plain start of a command with chosen standard streams, which the terminal runs build
-// on and which tests use for pipes, files and devices as standard streams.
-
-#include <sys/types.h>
 
 #include <array>
 #include <chrono>
@@ -19,42 +14,9 @@
 #include <string_view>
 #include <vector>
 
+#include "support/child_process.hpp"
+
 namespace migral::testing {
-
-using Deadline = std::chrono::steady_clock::time_point;
-
-Deadline deadlineIn(std::chrono::milliseconds time);
-
-struct ExitResult {
-  int exitStatus = -1;  // -1 when the process did not exit normally
-  int signal = 0;       // the signal that ended it, if one did
-  bool timedOut = false;
-};
-
-// A started command; killed and reaped when it is dropped before it has ended.
-class ChildProcess {
- public:
-  // The descriptors become the command's standard input, output and error. With a terminal
-  // descriptor the command gets a session of its own with that terminal as its controlling
-  // terminal, as a program started from a console has.
-  ChildProcess(const std::vector<std::string>& command, std::array<int, 3> standardStreams,
-               const std::filesystem::path& workingDirectory = {}, int controllingTerminal = -1);
-  ~ChildProcess();
-  ChildProcess(const ChildProcess&) = delete;
-  ChildProcess& operator=(const ChildProcess&) = delete;
-
-  // Waits for the end; a command still running at the deadline is killed.
-  ExitResult wait(Deadline deadline);
-
- private:
-  pid_t pid_ = -1;
-  bool reaped_ = false;
-};
-
-// Reads what the descriptor gives into the string until it holds the text (true), or until the
-// end of the data or the deadline (false). An empty text reads up to the end of the data and
-// gives true when that came before the deadline.
-bool readUntil(int descriptor, std::string& into, std::string_view text, Deadline deadline);
 
 struct TerminalOptions {
   std::vector<std::string> command{};

@@ -1,0 +1,156 @@
+#include "support/child_process.hpp"
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+#include <thread>
+
+namespace migral::testing {
+
+namespace {
+
+[[noreturn]] void failWith(const std::string& what) {
+  throw std::runtime_error(what + ": " + std::strerror(errno));
+}
+
+int millisecondsLeft(Deadline deadline) {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+      deadline - std::chrono::steady_clock::now());
+  return left.count() > 0 ? static_cast<int>(left.count()) : 0;
+}
+
+ExitResult exitResultOf(int status) {
+  ExitResult result;
+  if (WIFEXITED(status)) {
+    result.exitStatus = WEXITSTATUS(status);
+  } else if (WIFSIGNALED(status)) {
+    result.signal = WTERMSIG(status);
+  }
+  return result;
+}
+
+}  // namespace
+
+Deadline deadlineIn(std::chrono::milliseconds time) {
+  return std::chrono::steady_clock::now() + time;
+}
+
+ChildProcess::ChildProcess(const std::vector<std::string>& command,
+                           std::array<int, 3> standardStreams,
+                           const std::filesystem::path& workingDirectory, int controllingTerminal) {
+  // Everything the child needs is made before the fork: after it, only plain system calls.
+  std::vector<std::string> words = command;
+  std::vector<char*> argv;
+  for (auto& word : words) {
+    argv.push_back(word.data());
+  }
+  argv.push_back(nullptr);
+  const std::string directory = workingDirectory.string();
+
+  pid_ = ::fork();
+  if (pid_ < 0) {
+    failWith("fork");
+  }
+  if (pid_ == 0) {
+    if (controllingTerminal >= 0) {
+      ::setsid();
+      ::ioctl(controllingTerminal, TIOCSCTTY, 0);
+    }
+    for (int target = 0; target < 3; ++target) {
+      ::dup2(standardStreams[static_cast<std::size_t>(target)], target);
+    }
+    // A test runner may ignore these; the command gets the defaults a console would give it.
+    ::signal(SIGPIPE, SIG_DFL);
+    ::signal(SIGINT, SIG_DFL);
+    if (!directory.empty() && ::chdir(directory.c_str()) != 0) {
+      ::_exit(126);
+    }
+    ::execvp(argv[0], argv.data());
+    ::_exit(127);
+  }
+}
+
+ChildProcess::~ChildProcess() {
+  if (!reaped_) {
+    ::kill(pid_, SIGKILL);
+    int status = 0;
+    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+}
+
+std::optional<ExitResult> ChildProcess::ended() {
+  if (reaped_) {
+    return end_;
+  }
+  int status = 0;
+  pid_t result = 0;
+  while ((result = ::waitpid(pid_, &status, WNOHANG)) < 0 && errno == EINTR) {
+  }
+  if (result < 0) {
+    failWith("waitpid");
+  }
+  if (result == 0) {
+    return std::nullopt;
+  }
+  reaped_ = true;
+  end_ = exitResultOf(status);
+  return end_;
+}
+
+void ChildProcess::sendSignal(int signal) {
+  if (!reaped_) {
+    ::kill(pid_, signal);
+  }
+}
+
+ExitResult ChildProcess::wait(Deadline deadline) {
+  while (true) {
+    if (auto end = ended()) {
+      return *end;
+    }
+    if (millisecondsLeft(deadline) == 0) {
+      sendSignal(SIGKILL);
+      int status = 0;
+      while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+      }
+      reaped_ = true;
+      end_ = exitResultOf(status);
+      end_->timedOut = true;
+      return *end_;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+bool readUntil(int descriptor, std::string& into, std::string_view text, Deadline deadline) {
+  while (text.empty() || into.find(text) == std::string::npos) {
+    pollfd watched{descriptor, POLLIN, 0};
+    const int ready = ::poll(&watched, 1, millisecondsLeft(deadline));
+    if (ready < 0 && errno == EINTR) {
+      continue;
+    }
+    if (ready <= 0) {
+      return false;
+    }
+    char buffer[4096];
+    const ssize_t got = ::read(descriptor, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) {
+      continue;
+    }
+    // A pipe ends with 0 bytes; a terminal whose other side is closed by all gives EIO.
+    if (got <= 0) {
+      return text.empty();
+    }
+    into.append(buffer, static_cast<std::size_t>(got));
+  }
+  return true;
+}
+
+}  // namespace migral::testing

@@ -1,0 +1,57 @@
+#pragma once
+
+// Starts a command as a child process with chosen standard streams and waits for its end. The
+// program runs, the terminal runs and the console driver's runs all start their processes here.
+
+#include <sys/types.h>
+
+#include <array>
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace migral::testing {
+
+using Deadline = std::chrono::steady_clock::time_point;
+
+Deadline deadlineIn(std::chrono::milliseconds time);
+
+struct ExitResult {
+  int exitStatus = -1;  // -1 when the process did not exit normally
+  int signal = 0;       // the signal that ended it, if one did
+  bool timedOut = false;
+};
+
+// A started command; killed and reaped when it is dropped before it has ended.
+class ChildProcess {
+ public:
+  // The descriptors become the command's standard input, output and error. With a terminal
+  // descriptor the command gets a session of its own with that terminal as its controlling
+  // terminal, as a program started from a console has.
+  ChildProcess(const std::vector<std::string>& command, std::array<int, 3> standardStreams,
+               const std::filesystem::path& workingDirectory = {}, int controllingTerminal = -1);
+  ~ChildProcess();
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+
+  // Waits for the end; a command still running at the deadline is killed.
+  ExitResult wait(Deadline deadline);
+  // The end, when the command has ended by now; nothing while it is still running.
+  std::optional<ExitResult> ended();
+  void sendSignal(int signal);
+
+ private:
+  pid_t pid_ = -1;
+  bool reaped_ = false;
+  std::optional<ExitResult> end_;
+};
+
+// Reads what the descriptor gives into the string until it holds the text (true), or until the
+// end of the data or the deadline (false). An empty text reads up to the end of the data and
+// gives true when that came before the deadline.
+bool readUntil(int descriptor, std::string& into, std::string_view text, Deadline deadline);
+
+}  // namespace migral::testing
