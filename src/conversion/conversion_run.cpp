@@ -10,6 +10,7 @@
 #include "io/console_output.hpp"
 #include "io/record_file.hpp"
 #include "io/text_field.hpp"
+#include "version.hpp"
 
 namespace migral::conversion {
 
@@ -27,7 +28,7 @@ constexpr std::string_view userListInDirectory = "\\USERLIST.BBS"sv;
 constexpr std::string_view userListHere = "USERLIST.BBS"sv;
 
 void showBannerAndAskForTheSource(io::TextField& sourceName) {
-  io::writeLine({" MIGRAL version 1.01"sv});
+  io::writeLine({" MIGRAL version "sv, programVersion});
   io::writeLine({" Convert OPUS 1.1x user file to SIMPLEX 1.0x"sv});
   io::writeLine({" "sv});
   io::writeLine();
