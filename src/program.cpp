@@ -9,8 +9,9 @@ namespace migral {
 
 namespace {
 
-// On a system too old for the program there is nobody to tell: it ends at once, silently.
-constexpr int exitStatusTooOldSystem = 1;
+// On a system too old for the program, or a process that cannot be made fit to run, there is
+// nobody to tell: it ends at once, silently.
+constexpr int exitStatusCannotRun = 1;
 
 // Nothing was converted when the source file is missing; a script that feeds the program its
 // replies must not take that for success.
@@ -30,10 +31,9 @@ int exitStatusOf(conversion::RunOutcome outcome) {
 
 void runProgram() {
   platform::Host& host = platform::host();
-  if (host.osVersion().major < oldestSupportedMajorVersion) {
-    host.exitProcess(exitStatusTooOldSystem);
+  if (host.osVersion().major < oldestSupportedMajorVersion || !host.prepareProcess()) {
+    host.exitProcess(exitStatusCannotRun);
   }
-  host.prepareProcess();
   io::setUpIoLayer();
   io::endProgram(exitStatusOf(conversion::runConversion()));
 }

@@ -88,8 +88,10 @@ RunOutcome runConversion() {
   io::writeLine({" Processing  OPUS: "sv, sourceName});
   io::writeLine({" Creating SIMPLEX: "sv, targetName});
 
-  io::RecordFile& source = io::openRecordFile(sourceName.text(), sourceRecordLength);
-  io::RecordFile& target = io::openRecordFile(targetName.text(), targetRecordLength);
+  io::RecordFile& source =
+      io::openRecordFile(sourceName.text(), sourceRecordLength, io::RecordFileUse::reading);
+  io::RecordFile& target =
+      io::openRecordFile(targetName.text(), targetRecordLength, io::RecordFileUse::updating);
   convertEveryUser(source, target);
   io::closeRecordFile(source);
   io::closeRecordFile(target);

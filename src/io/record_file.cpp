@@ -23,22 +23,26 @@ constexpr std::array<std::string_view, 9> deviceNames = {"CON", "USER", "PRN", "
 
 // The first access the host grants is the file's for its lifetime; a transfer it does not
 // allow fails when it comes.
-constexpr std::array<FileAccess, 3> openAttempts = {FileAccess::readWrite, FileAccess::readOnly,
-                                                    FileAccess::writeOnly};
+constexpr std::array<FileAccess, 3> updatingAttempts = {FileAccess::readWrite, FileAccess::readOnly,
+                                                        FileAccess::writeOnly};
+constexpr std::array<FileAccess, 1> readingAttempts = {FileAccess::readOnly};
 
 struct CauseCode {
   HostCause cause;
   FailureCode code;
 };
 
-// What the cause of the last open attempt reports.
-constexpr std::array<CauseCode, 6> openFailureCodes = {{
+// What the cause of the last open attempt reports. A device, a FIFO or a socket is refused as a
+// device name is; a list that another run holds, as a file that is open already.
+constexpr std::array<CauseCode, 8> openFailureCodes = {{
     {HostCause::accessDenied, FailureCode::accessDenied},
     {HostCause::exists, FailureCode::fileAppeared},
     {HostCause::notFound, FailureCode::notFound},
     {HostCause::noHandle, FailureCode::noFreeHandle},
     {HostCause::invalid, FailureCode::invalidRequest},
     {HostCause::noMemory, FailureCode::noMemory},
+    {HostCause::notAFile, FailureCode::deviceName},
+    {HostCause::inUse, FailureCode::nameAlreadyOpen},
 }};
 // Any other cause (a full medium or directory, an I/O error, a device that is not there) is
 // reported as access denied: the system would not give the program the file.
@@ -96,6 +100,14 @@ HostCause moveTo(RecordFile& file, std::int64_t offset) {
   return cause;
 }
 
+// A record of which only a part was stored past the file's old end would be read as a torn
+// user; the file goes back to its length before the write. What it held before is kept whole.
+void takeBackTornRecord(RecordFile& file, std::int64_t lengthBefore) {
+  if (file.position > lengthBefore) {
+    host().truncateTo(file.handle, static_cast<std::uint64_t>(lengthBefore));
+  }
+}
+
 [[noreturn]] void failWrite(const RecordFile& file, HostCause cause) {
   failIo(codeFor(writeFailureCodes, cause, otherWriteFailure), IoOperation::write, file.name);
 }
@@ -130,16 +142,23 @@ std::unique_ptr<RecordFile> newRecordFile(std::string_view name, std::int32_t re
 }
 
 // Opens a present file as it is; creates a missing one, which must not have appeared by then.
-void openHandle(RecordFile& file) {
+void openHandle(RecordFile& file, RecordFileUse use) {
   platform::Host& system = host();
   const bool present = system.isPresent(file.name);
+  const auto attempts = use == RecordFileUse::reading
+                            ? std::span<const FileAccess>(readingAttempts)
+                            : std::span<const FileAccess>(updatingAttempts);
+  const platform::FileSharing sharing = use == RecordFileUse::reading
+                                            ? platform::FileSharing::anyone
+                                            : platform::FileSharing::noOtherWriter;
   HostCause lastCause = HostCause::none;
-  for (const FileAccess access : openAttempts) {
-    const platform::OpenResult result =
-        present ? system.openPresent(file.name, access) : system.createNew(file.name, access);
+  for (const FileAccess access : attempts) {
+    const platform::OpenResult result = present ? system.openPresent(file.name, access, sharing)
+                                                : system.createNew(file.name, access, sharing);
     if (result.opened()) {
       file.handle = result.handle;
       file.access = access;
+      file.length = static_cast<std::int64_t>(result.length);
       return;
     }
     lastCause = result.cause;
@@ -149,13 +168,21 @@ void openHandle(RecordFile& file) {
 
 // Two names that differ in their text can lead to one file ("OUT\.\USERLIST.BBS" and
 // "OUT\USERLIST.BBS", or a link); writing one while reading the other would overwrite the very
-// records still to be read.
+// records still to be read. Console output redirected into a record file would mix the
+// program's lines with its records, or be read back as a user.
 void refuseFileOpenAlready(const RecordFile& file) {
-  for (const auto& place : openFiles) {
-    if (place && host().sameFile(place->handle, file.handle)) {
-      host().close(file.handle);
-      failIo(FailureCode::nameAlreadyOpen, IoOperation::open, file.name);
-    }
+  platform::Host& system = host();
+  const auto sameAsNewFile = [&](platform::HostHandle other) {
+    return system.sameFile(other, file.handle);
+  };
+  const bool openAlready =
+      std::any_of(openFiles.begin(), openFiles.end(),
+                  [&](const auto& place) { return place && sameAsNewFile(place->handle); }) ||
+      sameAsNewFile(system.standardHandle(platform::StandardStream::output)) ||
+      sameAsNewFile(system.standardHandle(platform::StandardStream::error));
+  if (openAlready) {
+    system.close(file.handle);
+    failIo(FailureCode::nameAlreadyOpen, IoOperation::open, file.name);
   }
 }
 
@@ -200,7 +227,7 @@ bool fileExists(std::string_view name) {
   return host().isPresent(prepared) || isDeviceName(prepared);
 }
 
-RecordFile& openRecordFile(std::string_view name, std::int32_t recordLength) {
+RecordFile& openRecordFile(std::string_view name, std::int32_t recordLength, RecordFileUse use) {
   const std::string_view prepared = preparedName(name);
   if (recordLength < 1 || recordLength > longestRecord) {
     failIo(FailureCode::recordLengthOutOfRange, IoOperation::open, prepared);
@@ -212,7 +239,7 @@ RecordFile& openRecordFile(std::string_view name, std::int32_t recordLength) {
     failIo(FailureCode::nameAlreadyOpen, IoOperation::open, prepared);
   }
   std::unique_ptr<RecordFile> file = newRecordFile(prepared, recordLength);
-  openHandle(*file);
+  openHandle(*file, use);
   refuseFileOpenAlready(*file);
   return takePlace(std::move(file));
 }
@@ -253,13 +280,16 @@ void writeRecord(RecordFile& file, std::int32_t recordNumber, std::span<const ch
   }
   // Past the end of the file the host leaves a gap before the record, which reads as zeros.
   const auto record = source.first(static_cast<std::size_t>(file.recordLength));
+  const std::int64_t lengthBefore = file.length;
   for (std::size_t done = 0; done < record.size();) {
     const auto piece = record.subspan(done, std::min(record.size() - done, transferBufferSize));
     const platform::Transfer put = host().write(file.handle, piece);
     file.position += static_cast<std::int64_t>(put.bytes);
     if (put.bytes < piece.size()) {
+      takeBackTornRecord(file, lengthBefore);
       failWrite(file, put.cause);
     }
+    file.length = std::max(file.length, file.position);
     done += piece.size();
   }
 }

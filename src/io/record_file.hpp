@@ -21,6 +21,16 @@ inline constexpr std::size_t transferBufferSize = 1024;
 inline constexpr std::int32_t longestRecord = 65530;
 inline constexpr std::size_t openFilePlaces = 20;
 
+// What the program does with a record file, which decides how it is opened.
+enum class RecordFileUse : std::uint8_t {
+  // Only read: opened read-only, and others may go on writing it.
+  reading,
+  // Written record by record: read-write where the host allows it, else read-only, else
+  // write-only, so that a failure shows at the first transfer the access does not allow. Held
+  // against other writers from the open to the close.
+  updating,
+};
+
 // One open record file. The layer owns it from its open to its close; callers hold a reference
 // and pass it back to the operations below.
 struct RecordFile {
@@ -31,6 +41,8 @@ struct RecordFile {
   // Where the layer last left the file; reading or writing in sequence then needs no
   // positioning call.
   std::int64_t position = 0;
+  // The file's length as far as the layer knows: what it was at the open, grown by the writes.
+  std::int64_t length = 0;
   std::array<char, transferBufferSize> buffer{};
 };
 
@@ -43,9 +55,11 @@ bool isDeviceName(std::string_view preparedName);
 // Whether the name is present as a file or a directory, or is a device name. A blank name is not.
 bool fileExists(std::string_view name);
 
-// Opens the file when present, otherwise creates it empty: read-write, else read-only, else
-// write-only, as the host allows. Returns only with an open file.
-RecordFile& openRecordFile(std::string_view name, std::int32_t recordLength);
+// Opens the file when present, otherwise creates it empty, for the use. Only a regular file is a
+// record file, and a file that another open record file, another process's run, or the console's
+// output already has is refused. Returns only with an open file.
+RecordFile& openRecordFile(std::string_view name, std::int32_t recordLength,
+                           RecordFileUse use = RecordFileUse::updating);
 
 // Copies the first destination.size() bytes of the record into the destination. False when
 // the file does not hold that many bytes from the record's start; whatever the destination
@@ -53,7 +67,8 @@ RecordFile& openRecordFile(std::string_view name, std::int32_t recordLength);
 bool readRecord(RecordFile& file, std::int32_t recordNumber, std::span<char> destination);
 
 // Writes the file's recordLength bytes from the source as the record, handed to the host
-// before it returns. The source holds exactly one record.
+// before it returns. The source holds exactly one record. A record that does not fit whole past
+// the file's end is taken back before the program ends, so the file never ends in part of one.
 void writeRecord(RecordFile& file, std::int32_t recordNumber, std::span<const char> source);
 
 // Closes the file, which stays on disk. The reference is of no use afterwards.

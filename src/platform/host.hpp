@@ -21,6 +21,8 @@ enum class HostCause : std::uint8_t {
   invalid,       // the request or the name is not acceptable to the host
   noRoom,        // the medium is full
   noMemory,      // the host had no memory for the request
+  notAFile,      // a device, a FIFO or a socket: nothing that holds records
+  inUse,         // another process holds the file against writers
   other,
 };
 
@@ -34,6 +36,12 @@ enum class StandardStream : std::uint8_t { input, output, error };
 
 enum class FileAccess : std::uint8_t { readWrite, readOnly, writeOnly };
 
+// Who else may write a file while the program has it open.
+enum class FileSharing : std::uint8_t {
+  anyone,         // as under DOS: no restriction
+  noOtherWriter,  // others may read it; an open that would also write it gives HostCause::inUse
+};
+
 // The outcome of a read or a write: the bytes moved and, when fewer than asked, why.
 struct Transfer {
   std::size_t bytes = 0;
@@ -43,6 +51,7 @@ struct Transfer {
 struct OpenResult {
   HostHandle handle;
   HostCause cause = HostCause::none;
+  std::uint64_t length = 0;  // the file's length in bytes when it was opened
   bool opened() const { return cause == HostCause::none; }
 };
 
@@ -70,17 +79,24 @@ class Host {
   // File names reach the host exactly as the program holds them; this layer maps them onto the
   // host's own naming.
   virtual bool isPresent(std::string_view name) = 0;
-  // Opens a present file without truncating it and without text translation.
-  virtual OpenResult openPresent(std::string_view name, FileAccess access) = 0;
-  // Creates a new empty file; fails with HostCause::exists when one is there by then.
-  virtual OpenResult createNew(std::string_view name, FileAccess access) = 0;
+  // Opens a present regular file without truncating it and without text translation. A device,
+  // a FIFO or a socket is refused with HostCause::notAFile, and the open never waits for one.
+  virtual OpenResult openPresent(std::string_view name, FileAccess access, FileSharing sharing) = 0;
+  // Creates a new empty file; fails with HostCause::exists when one is there by then, and with
+  // the cause of the link's end when the name is a symbolic link that leads nowhere.
+  virtual OpenResult createNew(std::string_view name, FileAccess access, FileSharing sharing) = 0;
+  // Cuts the file back to the length; the record-file layer takes back only what it has just
+  // added, a record that did not fit whole.
+  virtual HostCause truncateTo(HostHandle handle, std::uint64_t length) = 0;
   // Whether two open handles lead to the same file, whatever names opened them.
   virtual bool sameFile(HostHandle first, HostHandle second) = 0;
   virtual void close(HostHandle handle) = 0;
 
   virtual OsVersion osVersion() = 0;
-  // Process-wide settings the program relies on, made once before anything else.
-  virtual void prepareProcess() = 0;
+  // Process-wide settings the program relies on, made once before anything else is opened: a
+  // standard handle that is not open reads and writes the null device, so that no file the
+  // program opens takes its place. False when the process cannot be made fit to run.
+  [[nodiscard]] virtual bool prepareProcess() = 0;
   [[noreturn]] virtual void exitProcess(int status) = 0;
 };
 

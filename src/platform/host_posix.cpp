@@ -3,8 +3,11 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>  // NOLINT(modernize-deprecated-headers): POSIX declares sigaction here
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <array>
 
 #include <cerrno>
 #include <limits>
@@ -44,6 +47,9 @@ HostCause causeOf(int error) {
       return HostCause::noRoom;
     case ENOMEM:
       return HostCause::noMemory;
+    case ENXIO:  // a FIFO with nobody at its other end, a socket, a device that is not there
+    case ENODEV:
+      return HostCause::notAFile;
     default:
       return HostCause::other;
   }
@@ -141,22 +147,51 @@ OpenResult openDescriptor(const std::string& path, int flags) {
   return {HostHandle{descriptor}, HostCause::none};
 }
 
-// DOS refuses to open a directory as a file, and a file with the read-only attribute for
-// writing, whoever asks. The owner write bit stands in for that attribute here; root would
-// otherwise be let through.
-HostCause refusalOfOpened(int descriptor, FileAccess access) {
-  struct stat status {};
-  if (::fstat(descriptor, &status) != 0) {
-    return causeOf(errno);
-  }
+// Only a regular file holds records: a device or a FIFO gives data without end, or waits for a
+// writer that never comes. A directory is refused as DOS refuses it, as access denied.
+HostCause refusalOfKind(const struct stat& status) {
   if (S_ISDIR(status.st_mode)) {
     return HostCause::accessDenied;
   }
+  return S_ISREG(status.st_mode) ? HostCause::none : HostCause::notAFile;
+}
+
+// DOS refuses a file with the read-only attribute to a writer, whoever asks. The owner write
+// bit stands in for that attribute here; root would otherwise be let through.
+HostCause refusalOfAccess(const struct stat& status, FileAccess access) {
   const bool wantsWrite = access != FileAccess::readOnly;
-  if (wantsWrite && S_ISREG(status.st_mode) && (status.st_mode & S_IWUSR) == 0) {
-    return HostCause::accessDenied;
+  return wantsWrite && (status.st_mode & S_IWUSR) == 0 ? HostCause::accessDenied : HostCause::none;
+}
+
+OpenResult refused(int descriptor, HostCause cause) {
+  ::close(descriptor);
+  return {HostHandle{}, cause};
+}
+
+// A second run that wrote the same list would interleave its records with ours, so a list is
+// held by an exclusive lock for as long as it is open, and one that another process holds is
+// refused. Where the file system has no locks, the conversion goes on without one.
+OpenResult held(int descriptor, FileSharing sharing, std::uint64_t length) {
+  if (sharing == FileSharing::noOtherWriter) {
+    int locked = -1;
+    do {
+      locked = ::flock(descriptor, LOCK_EX | LOCK_NB);
+    } while (locked != 0 && errno == EINTR);
+    if (locked != 0 && errno == EWOULDBLOCK) {
+      return refused(descriptor, HostCause::inUse);
+    }
   }
-  return HostCause::none;
+  return {HostHandle{descriptor}, HostCause::none, length};
+}
+
+// A name that O_EXCL finds present is a file that appeared since the presence test, unless it
+// is a symbolic link that leads nowhere or into a loop: then nothing is there to be created.
+HostCause causeOfPresentName(const std::string& path) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0 && (errno == ENOENT || errno == ELOOP)) {
+    return causeOf(errno);
+  }
+  return HostCause::exists;
 }
 
 class PosixHost final : public Host {
@@ -231,29 +266,64 @@ class PosixHost final : public Host {
     return ::stat(resolvedPath(name).c_str(), &status) == 0;
   }
 
-  OpenResult openPresent(std::string_view name, FileAccess access) override {
+  // The kind of file is known before the open, so that no device is opened at all, and checked
+  // again on the open file; the open does not wait, should the name have become a FIFO since.
+  OpenResult openPresent(std::string_view name, FileAccess access, FileSharing sharing) override {
     if (!reachesHost(name)) {
       return {HostHandle{}, HostCause::invalid};
     }
-    const OpenResult opened = openDescriptor(resolvedPath(name), openFlags(access));
+    const std::string path = resolvedPath(name);
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) {
+      return {HostHandle{}, causeOf(errno)};
+    }
+    if (const HostCause refusal = refusalOfKind(status); refusal != HostCause::none) {
+      return {HostHandle{}, refusal};
+    }
+    const OpenResult opened = openDescriptor(path, openFlags(access) | O_NONBLOCK);
     if (!opened.opened()) {
       return opened;
     }
     const int descriptor = descriptorOf(opened.handle);
-    if (const HostCause refusal = refusalOfOpened(descriptor, access); refusal != HostCause::none) {
-      ::close(descriptor);
-      return {HostHandle{}, refusal};
+    if (::fstat(descriptor, &status) != 0) {
+      return refused(descriptor, causeOf(errno));
     }
-    return opened;
+    for (const HostCause refusal : {refusalOfKind(status), refusalOfAccess(status, access)}) {
+      if (refusal != HostCause::none) {
+        return refused(descriptor, refusal);
+      }
+    }
+    const int flags = ::fcntl(descriptor, F_GETFL);
+    if (flags < 0 || ::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+      return refused(descriptor, causeOf(errno));
+    }
+    return held(descriptor, sharing, static_cast<std::uint64_t>(status.st_size));
   }
 
   // The file is new, made by this open: whatever mode the process's file mask gave it, it is
   // the program's to write.
-  OpenResult createNew(std::string_view name, FileAccess access) override {
+  OpenResult createNew(std::string_view name, FileAccess access, FileSharing sharing) override {
     if (!reachesHost(name)) {
       return {HostHandle{}, HostCause::invalid};
     }
-    return openDescriptor(resolvedPath(name), O_CREAT | O_EXCL | openFlags(access));
+    const std::string path = resolvedPath(name);
+    const OpenResult created = openDescriptor(path, O_CREAT | O_EXCL | openFlags(access));
+    if (!created.opened()) {
+      return {HostHandle{},
+              created.cause == HostCause::exists ? causeOfPresentName(path) : created.cause};
+    }
+    return held(descriptorOf(created.handle), sharing, 0);
+  }
+
+  HostCause truncateTo(HostHandle handle, std::uint64_t length) override {
+    if (length > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) {
+      return HostCause::invalid;
+    }
+    int result = -1;
+    do {
+      result = ::ftruncate(descriptorOf(handle), static_cast<off_t>(length));
+    } while (result != 0 && errno == EINTR);
+    return result == 0 ? HostCause::none : causeOf(errno);
   }
 
   bool sameFile(HostHandle first, HostHandle second) override {
@@ -269,13 +339,28 @@ class PosixHost final : public Host {
   // Every POSIX system offers what the program asks of MS-DOS 2.0: handles and directories.
   OsVersion osVersion() override { return {2, 0}; }
 
-  // A reader of standard output that goes away must not end the program: the conversion goes
-  // on, and the lost console output is a shortfall the console ignores.
-  void prepareProcess() override {
+  bool prepareProcess() override {
+    // A descriptor from 0 to 2 that the program was started without would be the next one an
+    // open gives out: the list opened as standard error would take the failure reports, and
+    // standard output's lines would go into the source. Each gets the null device instead, in
+    // order, so each open lands on the lowest one that is free, the one being filled.
+    constexpr std::array<int, 3> standardDescriptors = {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO};
+    for (const int standard : standardDescriptors) {
+      if (::fcntl(standard, F_GETFD) >= 0 || errno != EBADF) {
+        continue;
+      }
+      const int opened = ::open("/dev/null", standard == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+      if (opened != standard) {
+        return false;
+      }
+    }
+    // A reader of standard output that goes away must not end the program: the conversion goes
+    // on, and the lost console output is a shortfall the console ignores.
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
     ::sigaction(SIGPIPE, &ignore, nullptr);
+    return true;
   }
 
   [[noreturn]] void exitProcess(int status) override { ::_exit(status); }

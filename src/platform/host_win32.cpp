@@ -29,7 +29,7 @@ constexpr std::array errorCauses = {
     ErrorCause{ERROR_PATH_NOT_FOUND, HostCause::notFound},
     ErrorCause{ERROR_ACCESS_DENIED, HostCause::accessDenied},
     ErrorCause{ERROR_WRITE_PROTECT, HostCause::accessDenied},
-    ErrorCause{ERROR_SHARING_VIOLATION, HostCause::accessDenied},
+    ErrorCause{ERROR_SHARING_VIOLATION, HostCause::inUse},
     ErrorCause{ERROR_INVALID_HANDLE, HostCause::accessDenied},
     ErrorCause{ERROR_FILE_EXISTS, HostCause::exists},
     ErrorCause{ERROR_ALREADY_EXISTS, HostCause::exists},
@@ -94,24 +94,43 @@ bool refusesWriter(HANDLE handle, FileAccess access) {
          (information.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
 }
 
+// Other programs may go on reading and writing a file the program only reads, as under DOS. A
+// list is shared for reading only: a second run that wrote it would interleave its records with
+// ours, and is refused with a sharing violation.
+DWORD shareMode(FileSharing sharing) {
+  return sharing == FileSharing::anyone ? FILE_SHARE_READ | FILE_SHARE_WRITE : FILE_SHARE_READ;
+}
+
+OpenResult refused(HANDLE handle, HostCause cause) {
+  CloseHandle(handle);
+  return {HostHandle{}, cause};
+}
+
 // Neither disposition truncates: OPEN_EXISTING leaves the file as it is, CREATE_NEW makes an empty
-// one. Other programs may go on reading and writing the file meanwhile, as under DOS.
-OpenResult openWith(std::string_view name, DWORD disposition, FileAccess access) {
+// one. Only a file on a disk holds records: a device or a pipe gives data without end, or waits
+// for a writer that never comes.
+OpenResult openWith(std::string_view name, DWORD disposition, FileAccess access,
+                    FileSharing sharing) {
   if (!reachesHost(name)) {
     return {HostHandle{}, HostCause::invalid};
   }
   const std::string path(name);
-  const HANDLE handle =
-      CreateFileA(path.c_str(), desiredAccess(access), FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                  disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE handle = CreateFileA(path.c_str(), desiredAccess(access), shareMode(sharing),
+                                    nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     return {HostHandle{}, lastCause()};
   }
-  if (refusesWriter(handle, access)) {
-    CloseHandle(handle);
-    return {HostHandle{}, HostCause::accessDenied};
+  if (GetFileType(handle) != FILE_TYPE_DISK) {
+    return refused(handle, HostCause::notAFile);
   }
-  return {hostHandle(handle), HostCause::none};
+  if (refusesWriter(handle, access)) {
+    return refused(handle, HostCause::accessDenied);
+  }
+  LARGE_INTEGER length{};
+  if (!GetFileSizeEx(handle, &length)) {
+    return refused(handle, lastCause());
+  }
+  return {hostHandle(handle), HostCause::none, static_cast<std::uint64_t>(length.QuadPart)};
 }
 
 class Win32Host final : public Host {
@@ -189,12 +208,19 @@ class Win32Host final : public Host {
   }
 
   // CreateFile refuses a directory with ERROR_ACCESS_DENIED, just as DOS did.
-  OpenResult openPresent(std::string_view name, FileAccess access) override {
-    return openWith(name, OPEN_EXISTING, access);
+  OpenResult openPresent(std::string_view name, FileAccess access, FileSharing sharing) override {
+    return openWith(name, OPEN_EXISTING, access, sharing);
   }
 
-  OpenResult createNew(std::string_view name, FileAccess access) override {
-    return openWith(name, CREATE_NEW, access);
+  OpenResult createNew(std::string_view name, FileAccess access, FileSharing sharing) override {
+    return openWith(name, CREATE_NEW, access, sharing);
+  }
+
+  HostCause truncateTo(HostHandle handle, std::uint64_t length) override {
+    if (const HostCause cause = seekFromStart(handle, length); cause != HostCause::none) {
+      return cause;
+    }
+    return SetEndOfFile(win32Handle(handle)) ? HostCause::none : lastCause();
   }
 
   bool sameFile(HostHandle first, HostHandle second) override {
@@ -215,10 +241,27 @@ class Win32Host final : public Host {
     return {static_cast<int>(version & 0xFFU), static_cast<int>((version >> 8U) & 0xFFU)};
   }
 
-  // The console delivers the typed names in its OEM code page, as DOS did; the file functions
-  // are told to read them in that code page too, so that a name with letters beyond ASCII opens
-  // the file the operator sees.
-  void prepareProcess() override { SetFileApisToOEM(); }
+  bool prepareProcess() override {
+    // A process started without a standard handle reads and writes the null device there: no
+    // input, and output that goes nowhere.
+    for (const DWORD standard : {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE}) {
+      const HANDLE handle = GetStdHandle(standard);
+      if (handle != nullptr && handle != INVALID_HANDLE_VALUE) {
+        continue;
+      }
+      const HANDLE nullDevice =
+          CreateFileA("NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                      nullptr, OPEN_EXISTING, 0, nullptr);
+      if (nullDevice == INVALID_HANDLE_VALUE || !SetStdHandle(standard, nullDevice)) {
+        return false;
+      }
+    }
+    // The console delivers the typed names in its OEM code page, as DOS did; the file functions
+    // are told to read them in that code page too, so that a name with letters beyond ASCII
+    // opens the file the operator sees.
+    SetFileApisToOEM();
+    return true;
+  }
 
   [[noreturn]] void exitProcess(int status) override { ExitProcess(static_cast<UINT>(status)); }
 };

@@ -9,7 +9,9 @@
 
 int main() {
   using namespace migral;
-  platform::host().prepareProcess();
+  if (!platform::host().prepareProcess()) {
+    return io::exitStatusFailure;
+  }
   io::setUpIoLayer();
   io::writeLine({" Console driver"});
   io::TextField first(32);

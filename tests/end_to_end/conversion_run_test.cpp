@@ -89,22 +89,6 @@ std::vector<OpusUser> threeUsers() {
   };
 }
 
-std::string opusFile(const std::vector<OpusUser>& users) {
-  std::string bytes;
-  for (const auto& user : users) {
-    bytes += opusSlot(user);
-  }
-  return bytes;
-}
-
-std::string simplexFile(const std::vector<OpusUser>& users) {
-  std::string bytes;
-  for (const auto& user : users) {
-    bytes += simplexRecord(convertedUser(user));
-  }
-  return bytes;
-}
-
 std::string progressLines(const std::vector<OpusUser>& users) {
   std::string shown;
   int recordNumber = 0;

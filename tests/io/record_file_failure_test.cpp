@@ -31,6 +31,8 @@ using testing::TempDir;
 constexpr int cannotSetUp = 77;
 constexpr std::int32_t slotSize = 1024;
 constexpr std::int32_t targetSize = 152;
+// The user and group that own nothing, for a run that must not be root's.
+constexpr uid_t nobody = 65534;
 
 struct ChildEnd {
   std::string error;    // what the child wrote to standard error
@@ -189,6 +191,57 @@ TEST_F(RecordFileFailures, AnOpenThatTheHostRefusesIsReportedWithTheNameAsTyped)
   EXPECT_TRUE(std::filesystem::is_empty(dir / "opus")) << "a refused open left something behind";
 }
 
+TEST_F(RecordFileFailures, ALinkThatLeadsNowhereIsNotAFileToCreate) {
+  std::filesystem::create_symlink("MISSING.BBS", dir / "DANGLING.BBS");
+  std::filesystem::create_symlink("NODIR/USERLIST.BBS", dir / "INTONODIR.BBS");
+  std::filesystem::create_symlink("LOOP.BBS", dir / "LOOP.BBS");
+  testing::writeFile(dir / "REAL.BBS", "real");
+  std::filesystem::create_symlink("REAL.BBS", dir / "LINK.BBS");
+  struct Case {
+    std::string typed;
+    std::string report;
+  };
+  const std::vector<Case> cases = {
+      {"DANGLING.BBS", report("F6416: OPEN", "DANGLING.BBS")},
+      {"intonodir.bbs", report("F6416: OPEN", "intonodir.bbs")},
+      {"LOOP.BBS", report("F6412: OPEN", "LOOP.BBS")},
+  };
+  for (const Case& link : cases) {
+    SCOPED_TRACE(link.typed);
+    EXPECT_TRUE(endsWithReport(run([&] { openAll({link.typed}); }), link.report));
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir / "MISSING.BBS"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "NODIR"));
+  // A link to a file leads to that file, as before.
+  const ChildEnd linked = run([] {
+    RecordFile& list = openRecordFile("LINK.BBS", 4);
+    writeRecord(list, 1, std::string_view("list"));
+  });
+  EXPECT_EQ(linked.exitStatus, 0) << linked.error;
+  EXPECT_EQ(testing::readFile(dir / "REAL.BBS"), "list");
+}
+
+// A file the program only reads is opened for reading alone: one it may not read fails at its
+// open, before the list is opened, created or changed.
+TEST_F(RecordFileFailures, ASourceThatMayNotBeReadFailsAtItsOpen) {
+  testing::writeFile(dir / "OPUS.DAT", "a user file that may only be written");
+  std::filesystem::permissions(dir / "OPUS.DAT", std::filesystem::perms::owner_write);
+  // Root reads whatever the mode says; the run then goes on as somebody else.
+  std::filesystem::permissions(dir.path(), std::filesystem::perms::all);
+  const ChildEnd end = run([] {
+    if (::geteuid() == 0 && (::setgid(nobody) != 0 || ::setuid(nobody) != 0)) {
+      cannotMake("giving up root");
+    }
+    openRecordFile("OPUS.DAT", slotSize, RecordFileUse::reading);
+    openRecordFile("USERLIST.BBS", targetSize);
+  });
+  if (faultCannotBeMade(end)) {
+    GTEST_SKIP() << "the fault cannot be made here: " << end.error;
+  }
+  EXPECT_TRUE(endsWithReport(end, report("F6414: OPEN", "OPUS.DAT")));
+  EXPECT_FALSE(std::filesystem::exists(dir / "USERLIST.BBS"));
+}
+
 TEST_F(RecordFileFailures, TheLimitsOfTheLayerAreReported) {
   EXPECT_TRUE(endsWithReport(run([] { openRecordFile(" R0 ", 0); }), report("F6315: OPEN", "R0")));
   EXPECT_TRUE(endsWithReport(run([] { openRecordFile("R", 65531); }), report("F6315: OPEN", "R")));
@@ -295,16 +348,21 @@ std::string targetRecord(int number) {
   return record;
 }
 
-TEST_F(RecordFileFailures, AFullMediumKeepsTheRecordsWrittenBeforeIt) {
+// Writes numbered records into small\USERLIST.BBS, on a file system of two pages that the
+// preparation may fill in part first. The small file system goes with the child that mounted it,
+// so that child copies what the failed run left there to kept.bbs, where the test can see it.
+ChildEnd writeOnASmallMedium(const TempDir& dir, int records,
+                             const std::function<void()>& prepare = {}) {
   std::filesystem::create_directory(dir / "small");
-  // The small file system goes with the child that mounted it, so that child copies what the
-  // failed run left there to where the test can see it.
-  const ChildEnd end = inChild(dir.path(), [this] {
+  return inChild(dir.path(), [&] {
     privateMountTable();
     mountSmallTmpfs(dir / "small");
-    const ChildEnd failed = run([] {
+    if (prepare) {
+      prepare();
+    }
+    const ChildEnd failed = runProgramPart(dir.path(), [records] {
       RecordFile& target = openRecordFile("small\\USERLIST.BBS", targetSize);
-      for (int number = 1; number <= 1000; ++number) {
+      for (int number = 1; number <= records; ++number) {
         writeRecord(target, number, targetRecord(number));
       }
     });
@@ -313,12 +371,17 @@ TEST_F(RecordFileFailures, AFullMediumKeepsTheRecordsWrittenBeforeIt) {
         ::write(STDERR_FILENO, failed.error.data(), failed.error.size());
     ::_exit(failed.exitStatus);
   });
+}
+
+TEST_F(RecordFileFailures, AFullMediumKeepsTheRecordsWrittenBeforeIt) {
+  const ChildEnd end = writeOnASmallMedium(dir, 1000);
   if (faultCannotBeMade(end)) {
     GTEST_SKIP() << "the fault cannot be made here: " << end.error;
   }
   EXPECT_TRUE(endsWithReport(end, report("F6422: WRITE", "small\\USERLIST.BBS")));
 
   const std::string kept = testing::readFile(dir / "kept.bbs");
+  EXPECT_EQ(kept.size() % targetSize, 0U) << "the list ends in part of a record";
   const std::size_t whole = kept.size() / targetSize;
   ASSERT_GT(whole, 0U);
   ASSERT_LT(whole, 1000U);
@@ -327,6 +390,31 @@ TEST_F(RecordFileFailures, AFullMediumKeepsTheRecordsWrittenBeforeIt) {
               targetRecord(static_cast<int>(number)))
         << "record " << number;
   }
+}
+
+// Only what a failed write added is taken back: a list whose old end lies in the record that did
+// not fit keeps every byte up to that end, the new start of that record among them.
+TEST_F(RecordFileFailures, AFullMediumNeverCutsTheListBelowItsLengthBeforeTheRun) {
+  constexpr std::size_t page = 4096;
+  const ChildEnd end = writeOnASmallMedium(dir, 100, [this] {
+    // One page holds the old list, the other is taken: the medium is full at the list's end.
+    testing::writeFile(dir / "small" / "USERLIST.BBS", std::string(page, 'o'));
+    try {
+      testing::writeFile(dir / "small" / "FILLER", std::string(2 * page, 'f'));
+    } catch (const std::runtime_error&) {
+      // The filler takes what is left of the medium; that it does not fit is the point.
+    }
+  });
+  if (faultCannotBeMade(end)) {
+    GTEST_SKIP() << "the fault cannot be made here: " << end.error;
+  }
+  EXPECT_TRUE(endsWithReport(end, report("F6422: WRITE", "small\\USERLIST.BBS")));
+  std::string expected;
+  for (int number = 1; expected.size() < page; ++number) {
+    expected += targetRecord(number);
+  }
+  expected.resize(page);
+  EXPECT_EQ(testing::readFile(dir / "kept.bbs"), expected);
 }
 
 TEST_F(RecordFileFailures, OnAReadOnlyMediumANewTargetIsRefusedAndAnOldOneStaysUnchanged) {

@@ -3,6 +3,8 @@
 
 #include "io/record_file.hpp"
 
+#include <fcntl.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +13,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "io/io_layer.hpp"
@@ -208,6 +211,26 @@ TEST_F(RecordFiles, ASourceWithTheReadOnlyAttributeIsOpenedReadOnlyAndReadNormal
   EXPECT_EQ(readAllPrefixes(source), (std::vector<std::string>{prefixOf(1), prefixOf(2)}));
 }
 
+TEST_F(RecordFiles, AFileOnlyReadIsOpenedForReadingAndAListIsHeldAgainstOtherWriters) {
+  testing::writeFile(dir / "USER.DAT", slot(1));
+  TestHost host;
+  platform::ScopedHost scoped(host);
+  RecordFile& source = openRecordFile(path("USER.DAT"), slotSize, RecordFileUse::reading);
+  RecordFile& target = openRecordFile(path("USERLIST.BBS"), targetSize, RecordFileUse::updating);
+
+  EXPECT_EQ(source.access, FileAccess::readOnly);
+  EXPECT_EQ(::fcntl(static_cast<int>(source.handle.value), F_GETFL) & O_ACCMODE, O_RDONLY);
+  const auto opens = host.callsOf(CallKind::openPresent);
+  ASSERT_EQ(opens.size(), 1U);
+  EXPECT_EQ(opens[0].access, FileAccess::readOnly);
+  EXPECT_EQ(opens[0].sharing, platform::FileSharing::anyone);
+  const auto creates = host.callsOf(CallKind::createNew);
+  ASSERT_EQ(creates.size(), 1U);
+  EXPECT_EQ(creates[0].access, FileAccess::readWrite);
+  EXPECT_EQ(creates[0].sharing, platform::FileSharing::noOtherWriter);
+  EXPECT_EQ(target.access, FileAccess::readWrite);
+}
+
 TEST_F(RecordFiles, NamesLoseTheBlanksAroundThemAndKeepThoseInside) {
   testing::writeFile(dir / "MY USER.DAT", slot(1));
   const std::string typed = "  " + path("MY USER.DAT") + "   ";
@@ -351,11 +374,13 @@ std::string reportOf(TestHost& host, const std::function<void()>& operation) {
 class RefusingHost : public TestHost {
  public:
   explicit RefusingHost(HostCause refusal) : refusal_(refusal) {}
-  platform::OpenResult openPresent(std::string_view, FileAccess access) override {
+  platform::OpenResult openPresent(std::string_view, FileAccess access,
+                                   platform::FileSharing) override {
     attempts.push_back(access);
     return {HostHandle{}, refusal_};
   }
-  platform::OpenResult createNew(std::string_view, FileAccess access) override {
+  platform::OpenResult createNew(std::string_view, FileAccess access,
+                                 platform::FileSharing) override {
     attempts.push_back(access);
     return {HostHandle{}, refusal_};
   }
@@ -370,7 +395,13 @@ struct OpenCause {
   const char* report;
 };
 
-TEST_F(RecordFiles, TheCauseOfTheLastOfThreeOpenAttemptsDecidesTheCode) {
+// A list is opened as the design has it; a file that is only read, for reading alone.
+const std::vector<std::pair<RecordFileUse, std::vector<FileAccess>>> useAttempts = {
+    {RecordFileUse::updating, {FileAccess::readWrite, FileAccess::readOnly, FileAccess::writeOnly}},
+    {RecordFileUse::reading, {FileAccess::readOnly}},
+};
+
+TEST_F(RecordFiles, TheCauseOfTheLastOpenAttemptDecidesTheCode) {
   const std::vector<OpenCause> cases = {
       {HostCause::notFound, "\r\nrun-time error F6416: OPEN(X)\r\n\r\n"},
       {HostCause::accessDenied, "\r\nrun-time error F6414: OPEN(X)\r\n\r\n"},
@@ -378,6 +409,8 @@ TEST_F(RecordFiles, TheCauseOfTheLastOfThreeOpenAttemptsDecidesTheCode) {
       {HostCause::noHandle, "\r\nrun-time error F6417: OPEN(X)\r\n\r\n"},
       {HostCause::invalid, "\r\nrun-time error F6412: OPEN(X)\r\n\r\n"},
       {HostCause::noMemory, "\r\nrun-time error F6700: OPEN(X)\r\n\r\n"},
+      {HostCause::notAFile, "\r\nrun-time error F6202: OPEN(X)\r\n\r\n"},
+      {HostCause::inUse, "\r\nrun-time error F6413: OPEN(X)\r\n\r\n"},
       // Left open by the design: these are reported as access denied.
       {HostCause::noRoom, "\r\nrun-time error F6414: OPEN(X)\r\n\r\n"},
       {HostCause::other, "\r\nrun-time error F6414: OPEN(X)\r\n\r\n"},
@@ -391,11 +424,12 @@ TEST_F(RecordFiles, TheCauseOfTheLastOfThreeOpenAttemptsDecidesTheCode) {
         std::filesystem::remove(dir / "X");
       }
       enterDirectory();
-      RefusingHost host(refusal.cause);
-      platform::ScopedHost scoped(host);
-      EXPECT_EQ(reportOf(host, [] { openRecordFile("X", slotSize); }), refusal.report);
-      EXPECT_EQ(host.attempts, (std::vector<FileAccess>{FileAccess::readWrite, FileAccess::readOnly,
-                                                        FileAccess::writeOnly}));
+      for (const auto& [use, attempts] : useAttempts) {
+        RefusingHost host(refusal.cause);
+        platform::ScopedHost scoped(host);
+        EXPECT_EQ(reportOf(host, [use] { openRecordFile("X", slotSize, use); }), refusal.report);
+        EXPECT_EQ(host.attempts, attempts);
+      }
     }
   }
 }
@@ -448,11 +482,12 @@ TEST_F(RecordFiles, EveryReadFailureIsAReadError) {
 // A host that lets a file be opened for writing only, as a DOS file system may.
 class WriteOnlyHost : public TestHost {
  public:
-  platform::OpenResult openPresent(std::string_view name, FileAccess access) override {
+  platform::OpenResult openPresent(std::string_view name, FileAccess access,
+                                   platform::FileSharing sharing) override {
     if (access != FileAccess::writeOnly) {
       return {HostHandle{}, HostCause::accessDenied};
     }
-    return TestHost::openPresent(name, access);
+    return TestHost::openPresent(name, access, sharing);
   }
 };
 

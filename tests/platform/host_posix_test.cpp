@@ -41,7 +41,8 @@ std::string contentOf(HostHandle handle) {
 
 // Opens a present file read-only and gives its content; "" marks a failed open.
 std::string readThroughHost(const std::string& name) {
-  const OpenResult opened = systemHost().openPresent(name, FileAccess::readOnly);
+  const OpenResult opened =
+      systemHost().openPresent(name, FileAccess::readOnly, FileSharing::anyone);
   if (!opened.opened()) {
     return "";
   }
@@ -71,7 +72,8 @@ TEST_F(PosixHost, BackslashesSeparateTheComponentsOfAName) {
   EXPECT_TRUE(host.isPresent(dosName(dir, "opus\\data\\users")));
   EXPECT_TRUE(host.isPresent(dosName(dir, "opus\\data\\")));
   EXPECT_EQ(readThroughHost(dosName(dir, "opus\\data\\users")), "the users");
-  const OpenResult created = host.createNew(dosName(dir, "opus\\new"), FileAccess::readWrite);
+  const OpenResult created =
+      host.createNew(dosName(dir, "opus\\new"), FileAccess::readWrite, FileSharing::anyone);
   ASSERT_TRUE(created.opened());
   host.close(created.handle);
   EXPECT_EQ(entriesOf(dir / "opus"), (std::vector<std::string>{"data", "new"}));
@@ -90,6 +92,31 @@ TEST_F(PosixHost, ANameNotPresentAsTypedFindsItsEntriesInOtherLetterCase) {
   EXPECT_FALSE(host.isPresent(dosName(dir, "DATA\\\xC9T\xC9")));
 }
 
+TEST_F(PosixHost, OnlyTheLettersAToZHaveACaseToTheVeryEndsOfTheAlphabet) {
+  std::filesystem::create_directories(dir / "OPUZ");
+  testing::writeFile(dir / "OPUZ" / "A.DAT", "in opuz");
+  // The characters beside the two alphabets differ from each other by the same bit as the
+  // letters do, and are no letters.
+  std::filesystem::create_directories(dir / "upper");
+  std::filesystem::create_directories(dir / "lower");
+  for (const char* name : {"@", "["}) {
+    testing::writeFile(dir / "upper" / name, name);
+  }
+  for (const char* name : {"`", "{"}) {
+    testing::writeFile(dir / "lower" / name, name);
+  }
+  struct Lookup {
+    const char* typed;
+    bool present;
+  };
+  for (const Lookup lookup :
+       {Lookup{"opuz\\a.dat", true}, Lookup{"Opuz\\A.dat", true}, Lookup{"upper\\`", false},
+        Lookup{"upper\\{", false}, Lookup{"lower\\@", false}, Lookup{"lower\\[", false}}) {
+    EXPECT_EQ(host.isPresent(dosName(dir, lookup.typed)), lookup.present) << lookup.typed;
+  }
+  EXPECT_EQ(readThroughHost(dosName(dir, "opuz\\a.dat")), "in opuz");
+}
+
 TEST_F(PosixHost, OfSeveralMatchesTheFirstInByteOrderIsTakenAndAnExactOneBeforeAll) {
   for (const char* name : {"user.DAT", "User.dat", "USER.dat"}) {
     testing::writeFile(dir / name, name);
@@ -103,8 +130,8 @@ TEST_F(PosixHost, OfSeveralMatchesTheFirstInByteOrderIsTakenAndAnExactOneBeforeA
 TEST_F(PosixHost, ACreatedFileFindsItsDirectoriesInOtherCaseAndKeepsItsOwnNameAsTyped) {
   std::filesystem::create_directories(dir / "bbs" / "simplex");
   testing::writeFile(dir / "bbs" / "userlist.bbs", "beside, not on the way");
-  const OpenResult created =
-      host.createNew(dosName(dir, "BBS\\SIMPLEX\\UserList.BBS"), FileAccess::readWrite);
+  const OpenResult created = host.createNew(dosName(dir, "BBS\\SIMPLEX\\UserList.BBS"),
+                                            FileAccess::readWrite, FileSharing::anyone);
   ASSERT_TRUE(created.opened());
   host.close(created.handle);
   EXPECT_EQ(entriesOf(dir.path()), (std::vector<std::string>{"bbs"}));
@@ -132,9 +159,11 @@ TEST_F(PosixHost, AFileWithoutItsOwnerWriteBitHasTheReadOnlyAttributeForEveryone
     std::filesystem::permissions(dir / "USERLIST.BBS", removed,
                                  std::filesystem::perm_options::remove);
     const std::string name = dosName(dir, "USERLIST.BBS");
-    EXPECT_EQ(host.openPresent(name, FileAccess::readWrite).cause, HostCause::accessDenied);
-    EXPECT_EQ(host.openPresent(name, FileAccess::writeOnly).cause, HostCause::accessDenied);
-    const OpenResult reading = host.openPresent(name, FileAccess::readOnly);
+    EXPECT_EQ(host.openPresent(name, FileAccess::readWrite, FileSharing::anyone).cause,
+              HostCause::accessDenied);
+    EXPECT_EQ(host.openPresent(name, FileAccess::writeOnly, FileSharing::anyone).cause,
+              HostCause::accessDenied);
+    const OpenResult reading = host.openPresent(name, FileAccess::readOnly, FileSharing::anyone);
     ASSERT_TRUE(reading.opened());
     EXPECT_EQ(host.write(reading.handle, std::string_view("new")).cause, HostCause::accessDenied);
     host.close(reading.handle);
@@ -146,7 +175,8 @@ TEST_F(PosixHost, ADirectoryIsNeverOpenedAsAFile) {
   std::filesystem::create_directory(dir / "opus");
   for (const char* name : {"opus", "opus\\", "OPUS"}) {
     for (const FileAccess access : everyAccess) {
-      EXPECT_EQ(host.openPresent(dosName(dir, name), access).cause, HostCause::accessDenied)
+      EXPECT_EQ(host.openPresent(dosName(dir, name), access, FileSharing::anyone).cause,
+                HostCause::accessDenied)
           << name << " access " << static_cast<int>(access);
     }
   }
@@ -156,8 +186,10 @@ TEST_F(PosixHost, ANameWithANulByteNamesNothing) {
   testing::writeFile(dir / "US", "cut short");
   const std::string name = dosName(dir, std::string("US") + '\0' + "ER.DAT");
   EXPECT_FALSE(host.isPresent(name));
-  EXPECT_EQ(host.openPresent(name, FileAccess::readOnly).cause, HostCause::invalid);
-  EXPECT_EQ(host.createNew(name, FileAccess::readWrite).cause, HostCause::invalid);
+  EXPECT_EQ(host.openPresent(name, FileAccess::readOnly, FileSharing::anyone).cause,
+            HostCause::invalid);
+  EXPECT_EQ(host.createNew(name, FileAccess::readWrite, FileSharing::anyone).cause,
+            HostCause::invalid);
   EXPECT_EQ(entriesOf(dir.path()), (std::vector<std::string>{"US"}));
 }
 
@@ -175,8 +207,9 @@ TEST_F(PosixHost, FailedOpensGiveTheirCauses) {
   };
   for (const Case& failing : cases) {
     const std::string name = dosName(dir, failing.relative);
-    const OpenResult result = failing.create ? host.createNew(name, FileAccess::readWrite)
-                                             : host.openPresent(name, FileAccess::readWrite);
+    const OpenResult result =
+        failing.create ? host.createNew(name, FileAccess::readWrite, FileSharing::anyone)
+                       : host.openPresent(name, FileAccess::readWrite, FileSharing::anyone);
     EXPECT_EQ(result.cause, failing.cause) << failing.relative;
   }
 }
@@ -184,12 +217,42 @@ TEST_F(PosixHost, FailedOpensGiveTheirCauses) {
 // The mask of the process must not make a file the program has just created read-only to it.
 TEST_F(PosixHost, ANewFileIsWritableWhateverTheFileMask) {
   const mode_t previous = ::umask(0277);
-  const OpenResult created = host.createNew(dosName(dir, "NEW.BBS"), FileAccess::readWrite);
+  const OpenResult created =
+      host.createNew(dosName(dir, "NEW.BBS"), FileAccess::readWrite, FileSharing::anyone);
   ::umask(previous);
   ASSERT_TRUE(created.opened()) << static_cast<int>(created.cause);
   EXPECT_EQ(host.write(created.handle, std::string_view("new")).bytes, 3U);
   host.close(created.handle);
   EXPECT_EQ(testing::readFile(dir / "NEW.BBS"), "new");
+}
+
+TEST_F(PosixHost, AFileHeldAgainstOtherWritersRefusesThemAndLetsReadersIn) {
+  testing::writeFile(dir / "USERLIST.BBS", "list");
+  const std::string name = dosName(dir, "USERLIST.BBS");
+  const OpenResult holder =
+      host.openPresent(name, FileAccess::readWrite, FileSharing::noOtherWriter);
+  ASSERT_TRUE(holder.opened());
+  EXPECT_EQ(holder.length, 4U);
+  for (const FileAccess access : everyAccess) {
+    EXPECT_EQ(host.openPresent(name, access, FileSharing::noOtherWriter).cause, HostCause::inUse)
+        << "access " << static_cast<int>(access);
+  }
+  const OpenResult reader = host.openPresent(name, FileAccess::readOnly, FileSharing::anyone);
+  EXPECT_TRUE(reader.opened());
+  host.close(reader.handle);
+  host.close(holder.handle);
+  const OpenResult next = host.openPresent(name, FileAccess::readWrite, FileSharing::noOtherWriter);
+  EXPECT_TRUE(next.opened()) << "the file stays held after its holder closed it";
+  host.close(next.handle);
+
+  const OpenResult created =
+      host.createNew(dosName(dir, "NEW.BBS"), FileAccess::readWrite, FileSharing::noOtherWriter);
+  ASSERT_TRUE(created.opened());
+  EXPECT_EQ(
+      host.openPresent(dosName(dir, "NEW.BBS"), FileAccess::readWrite, FileSharing::noOtherWriter)
+          .cause,
+      HostCause::inUse);
+  host.close(created.handle);
 }
 
 TEST_F(PosixHost, TheSameFileIsKnownUnderEveryNameThatLeadsToIt) {
@@ -199,7 +262,8 @@ TEST_F(PosixHost, TheSameFileIsKnownUnderEveryNameThatLeadsToIt) {
   std::filesystem::create_symlink("USERLIST.BBS", dir / "out" / "LINK.BBS");
   std::filesystem::create_hard_link(dir / "out" / "USERLIST.BBS", dir / "HARD.BBS");
   const auto open = [&](std::string_view relative) {
-    return host.openPresent(dosName(dir, relative), FileAccess::readOnly).handle;
+    return host.openPresent(dosName(dir, relative), FileAccess::readOnly, FileSharing::anyone)
+        .handle;
   };
   const HostHandle list = open("out\\USERLIST.BBS");
   const std::vector<HostHandle> same = {open("out\\.\\USERLIST.BBS"), open("OUT\\LINK.BBS"),

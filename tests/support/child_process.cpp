@@ -63,7 +63,12 @@ ChildProcess::ChildProcess(const std::vector<std::string>& command,
       ::ioctl(controllingTerminal, TIOCSCTTY, 0);
     }
     for (int target = 0; target < 3; ++target) {
-      ::dup2(standardStreams[static_cast<std::size_t>(target)], target);
+      const int stream = standardStreams[static_cast<std::size_t>(target)];
+      if (stream < 0) {
+        ::close(target);
+      } else {
+        ::dup2(stream, target);
+      }
     }
     // A test runner may ignore these; the command gets the defaults a console would give it.
     ::signal(SIGPIPE, SIG_DFL);

@@ -28,7 +28,8 @@ struct ExitResult {
 // A started command; killed and reaped when it is dropped before it has ended.
 class ChildProcess {
  public:
-  // The descriptors become the command's standard input, output and error. With a terminal
+  // The descriptors become the command's standard input, output and error; where one is -1, the
+  // command starts with that stream closed. With a terminal
   // descriptor the command gets a session of its own with that terminal as its controlling
   // terminal, as a program started from a console has.
   ChildProcess(const std::vector<std::string>& command, std::array<int, 3> standardStreams,

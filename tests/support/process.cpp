@@ -6,12 +6,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <sstream>
 #include <stdexcept>
 
 #include "support/child_process.hpp"
+#include "support/program_target.hpp"
 #include "support/temp_dir.hpp"
 
 namespace migral::testing {
@@ -46,7 +48,37 @@ void drain(int descriptor, std::string& sink) {
   }
 }
 
+// Wine gives a Windows program started with a closed descriptor whatever wine itself has opened
+// there, never the missing handle that Windows gives; a Windows program starts it that way.
+std::filesystem::path starterWithoutAStream() {
+  return std::filesystem::path(migralCommand().back()).parent_path() /
+         "migral_start_without_handle.exe";
+}
+
+// The name of a file of this host as a Windows program under wine sees it, on wine's drive Z:.
+std::string windowsName(const std::filesystem::path& path) {
+  std::string name = "Z:" + std::filesystem::absolute(path).string();
+  std::replace(name.begin(), name.end(), '/', '\\');
+  return name;
+}
+
+std::vector<std::string> commandWithout(int stream) {
+  std::vector<std::string> words = migralCommand();
+  if (stream < 0 || !programIsWindowsBuild()) {
+    return words;
+  }
+  const std::string program = windowsName(words.back());
+  words.back() = starterWithoutAStream().string();
+  words.push_back(std::to_string(stream));
+  words.push_back(program);
+  return words;
+}
+
 }  // namespace
+
+bool canStartWithoutAStream() {
+  return !programIsWindowsBuild() || std::filesystem::exists(starterWithoutAStream());
+}
 
 std::vector<std::string> migralCommand() {
   std::vector<std::string> words;
@@ -66,7 +98,7 @@ bool runsNatively() {
 }
 
 ProcessResult runMigral(const ProcessOptions& options) {
-  std::vector<std::string> words = migralCommand();
+  std::vector<std::string> words = commandWithout(options.closedStream);
   words.insert(words.end(), options.extraArguments.begin(), options.extraArguments.end());
 
   TempDir scratch;
@@ -86,11 +118,15 @@ ProcessResult runMigral(const ProcessOptions& options) {
     ::fcntl(inputWriter, F_SETFD, FD_CLOEXEC);
     ::fcntl(inputDescriptor, F_SETFD, FD_CLOEXEC);
   }
-  int outputDescriptor = -1;
-  if (!options.outputFile.empty()) {
-    outputDescriptor =
-        ::open(options.outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  }
+  const auto openFile = [&options](const std::filesystem::path& path) {
+    if (path.empty()) {
+      return -1;
+    }
+    const int kept = options.appendToFiles ? O_APPEND : O_TRUNC;
+    return ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | kept, 0644);
+  };
+  int outputDescriptor = openFile(options.outputFile);
+  int errorDescriptor = openFile(options.errorFile);
   int outputPipe[2] = {-1, -1};
   int errorPipe[2] = {-1, -1};
   if (::pipe(outputPipe) != 0 || ::pipe(errorPipe) != 0) {
@@ -100,13 +136,17 @@ ProcessResult runMigral(const ProcessOptions& options) {
     ::fcntl(descriptor, F_SETFD, FD_CLOEXEC);
   }
 
-  ChildProcess child(
-      words,
-      {inputDescriptor, outputDescriptor >= 0 ? outputDescriptor : outputPipe[1], errorPipe[1]},
-      options.workingDirectory);
+  std::array<int, 3> streams = {inputDescriptor,
+                                outputDescriptor >= 0 ? outputDescriptor : outputPipe[1],
+                                errorDescriptor >= 0 ? errorDescriptor : errorPipe[1]};
+  if (options.closedStream >= 0) {
+    streams.at(static_cast<std::size_t>(options.closedStream)) = -1;
+  }
+  ChildProcess child(words, streams, options.workingDirectory);
 
   closeIfOpen(inputDescriptor);
   closeIfOpen(outputDescriptor);
+  closeIfOpen(errorDescriptor);
   ::close(outputPipe[1]);
   ::close(errorPipe[1]);
 

@@ -19,15 +19,18 @@ enum class InputKind {
 };
 
 struct ProcessOptions {
-  std::string input;
+  std::string input{};
   InputKind inputKind = InputKind::file;
-  std::filesystem::path workingDirectory;  // empty: the test's own
-  std::filesystem::path outputFile;        // not empty: standard output goes to this file
-  std::vector<std::string> extraArguments;
+  std::filesystem::path workingDirectory{};  // empty: the test's own
+  std::filesystem::path outputFile{};        // not empty: standard output goes to this file
+  std::filesystem::path errorFile{};         // not empty: standard error goes to this file
+  bool appendToFiles = false;                // the files are opened as the shell's ">>" opens them
+  int closedStream = -1;                     // 0, 1 or 2: the program starts without that stream
+  std::vector<std::string> extraArguments{};
   std::chrono::seconds timeout{60};
   // Called with standard output so far whenever more arrives; once it gives true, the process
   // gets SIGINT, as from the interrupt key.
-  std::function<bool(std::string_view output)> interruptWhen;
+  std::function<bool(std::string_view output)> interruptWhen{};
 };
 
 struct ProcessResult {
@@ -43,6 +46,10 @@ std::vector<std::string> migralCommand();
 
 // True when the command runs the program directly on this host (no emulator in between).
 bool runsNatively();
+
+// Whether the program can be started without one of its standard streams: a Windows build needs
+// the starter that its build makes beside migral.exe.
+bool canStartWithoutAStream();
 
 ProcessResult runMigral(const ProcessOptions& options);
 

@@ -22,9 +22,8 @@ std::vector<HostCall> TestHost::callsOf(CallKind kind) const {
   return found;
 }
 
-void TestHost::record(CallKind kind, HostHandle handle, std::size_t size, std::int64_t offset,
-                      std::string_view name, platform::FileAccess access) {
-  calls.push_back({kind, handle, size, offset, std::string(name), access});
+void TestHost::record(HostCall call) {
+  calls.push_back(std::move(call));
 }
 
 HostHandle TestHost::standardHandle(platform::StandardStream stream) {
@@ -50,7 +49,7 @@ bool TestHost::isCharacterDevice(HostHandle handle) {
 }
 
 Transfer TestHost::read(HostHandle handle, std::span<char> buffer) {
-  record(CallKind::read, handle, buffer.size());
+  record({.kind = CallKind::read, .handle = handle, .size = buffer.size()});
   if (handle == inputHandle) {
     if (inputReadFailure) {
       return {0, *inputReadFailure};
@@ -76,7 +75,7 @@ Transfer TestHost::read(HostHandle handle, std::span<char> buffer) {
 }
 
 Transfer TestHost::write(HostHandle handle, std::span<const char> bytes) {
-  record(CallKind::write, handle, bytes.size());
+  record({.kind = CallKind::write, .handle = handle, .size = bytes.size()});
   if (handle == outputHandle) {
     if (outputWriteHook) {
       if (auto result = outputWriteHook(bytes)) {
@@ -100,32 +99,51 @@ Transfer TestHost::write(HostHandle handle, std::span<const char> bytes) {
 }
 
 void TestHost::seekRelative(HostHandle handle, std::int64_t distance) {
-  record(CallKind::seekRelative, handle, 0, distance);
+  record({.kind = CallKind::seekRelative, .handle = handle, .offset = distance});
   if (handle != inputHandle && handle != outputHandle && handle != errorHandle) {
     platform::systemHost().seekRelative(handle, distance);
   }
 }
 
 HostCause TestHost::seekFromStart(HostHandle handle, std::uint64_t offset) {
-  record(CallKind::seekFromStart, handle, 0, static_cast<std::int64_t>(offset));
+  record({.kind = CallKind::seekFromStart,
+          .handle = handle,
+          .offset = static_cast<std::int64_t>(offset)});
   return platform::systemHost().seekFromStart(handle, offset);
 }
 
 bool TestHost::isPresent(std::string_view name) {
-  record(CallKind::isPresent, HostHandle{}, 0, 0, name);
+  record({.kind = CallKind::isPresent, .name = std::string(name)});
   return platform::systemHost().isPresent(name);
 }
 
-platform::OpenResult TestHost::openPresent(std::string_view name, platform::FileAccess access) {
-  const auto result = platform::systemHost().openPresent(name, access);
-  record(CallKind::openPresent, result.handle, 0, 0, name, access);
+platform::OpenResult TestHost::openPresent(std::string_view name, platform::FileAccess access,
+                                           platform::FileSharing sharing) {
+  const auto result = platform::systemHost().openPresent(name, access, sharing);
+  record({.kind = CallKind::openPresent,
+          .handle = result.handle,
+          .name = std::string(name),
+          .access = access,
+          .sharing = sharing});
   return result;
 }
 
-platform::OpenResult TestHost::createNew(std::string_view name, platform::FileAccess access) {
-  const auto result = platform::systemHost().createNew(name, access);
-  record(CallKind::createNew, result.handle, 0, 0, name, access);
+platform::OpenResult TestHost::createNew(std::string_view name, platform::FileAccess access,
+                                         platform::FileSharing sharing) {
+  const auto result = platform::systemHost().createNew(name, access, sharing);
+  record({.kind = CallKind::createNew,
+          .handle = result.handle,
+          .name = std::string(name),
+          .access = access,
+          .sharing = sharing});
   return result;
+}
+
+HostCause TestHost::truncateTo(HostHandle handle, std::uint64_t length) {
+  record({.kind = CallKind::truncateTo,
+          .handle = handle,
+          .offset = static_cast<std::int64_t>(length)});
+  return platform::systemHost().truncateTo(handle, length);
 }
 
 bool TestHost::sameFile(HostHandle first, HostHandle second) {
@@ -133,7 +151,7 @@ bool TestHost::sameFile(HostHandle first, HostHandle second) {
 }
 
 void TestHost::close(HostHandle handle) {
-  record(CallKind::close, handle);
+  record({.kind = CallKind::close, .handle = handle});
   platform::systemHost().close(handle);
 }
 

@@ -26,16 +26,18 @@ enum class CallKind {
   isPresent,
   openPresent,
   createNew,
+  truncateTo,
   close,
 };
 
 struct HostCall {
-  CallKind kind;
-  platform::HostHandle handle;
+  CallKind kind{};
+  platform::HostHandle handle{};
   std::size_t size = 0;     // bytes asked for by a read or a write
-  std::int64_t offset = 0;  // distance or offset of a seek
-  std::string name;         // the name of a presence test, an open or a create
+  std::int64_t offset = 0;  // distance or offset of a seek, length of a truncation
+  std::string name{};       // the name of a presence test, an open or a create
   platform::FileAccess access = platform::FileAccess::readWrite;
+  platform::FileSharing sharing = platform::FileSharing::anyone;
 };
 
 class TestHost : public platform::Host {
@@ -79,18 +81,19 @@ class TestHost : public platform::Host {
   void seekRelative(platform::HostHandle handle, std::int64_t distance) override;
   platform::HostCause seekFromStart(platform::HostHandle handle, std::uint64_t offset) override;
   bool isPresent(std::string_view name) override;
-  platform::OpenResult openPresent(std::string_view name, platform::FileAccess access) override;
-  platform::OpenResult createNew(std::string_view name, platform::FileAccess access) override;
+  platform::OpenResult openPresent(std::string_view name, platform::FileAccess access,
+                                   platform::FileSharing sharing) override;
+  platform::OpenResult createNew(std::string_view name, platform::FileAccess access,
+                                 platform::FileSharing sharing) override;
+  platform::HostCause truncateTo(platform::HostHandle handle, std::uint64_t length) override;
   bool sameFile(platform::HostHandle first, platform::HostHandle second) override;
   void close(platform::HostHandle handle) override;
   platform::OsVersion osVersion() override { return version; }
-  void prepareProcess() override {}
+  bool prepareProcess() override { return true; }
   [[noreturn]] void exitProcess(int status) override { throw ProgramExit{status}; }
 
  private:
-  void record(CallKind kind, platform::HostHandle handle, std::size_t size = 0,
-              std::int64_t offset = 0, std::string_view name = {},
-              platform::FileAccess access = platform::FileAccess::readWrite);
+  void record(HostCall call);
 
   std::size_t nextChunk_ = 0;
 };

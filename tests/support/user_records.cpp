@@ -118,4 +118,20 @@ SimplexUser convertedUser(const OpusUser& user) {
   };
 }
 
+std::string opusFile(const std::vector<OpusUser>& users) {
+  std::string bytes;
+  for (const auto& user : users) {
+    bytes += opusSlot(user);
+  }
+  return bytes;
+}
+
+std::string simplexFile(const std::vector<OpusUser>& users) {
+  std::string bytes;
+  for (const auto& user : users) {
+    bytes += simplexRecord(convertedUser(user));
+  }
+  return bytes;
+}
+
 }  // namespace migral::testing

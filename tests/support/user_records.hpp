@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace migral::testing {
 
@@ -50,6 +51,12 @@ struct SimplexUser {
 
 // The record's 152 bytes.
 std::string simplexRecord(const SimplexUser& user);
+
+// A whole OPUS user file, one full slot a user.
+std::string opusFile(const std::vector<OpusUser>& users);
+
+// The SIMPLEX list that the conversion of these OPUS users has to give.
+std::string simplexFile(const std::vector<OpusUser>& users);
 
 // The SIMPLEX user that the conversion of this OPUS user has to give.
 SimplexUser convertedUser(const OpusUser& user);
