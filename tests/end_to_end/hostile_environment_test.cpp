@@ -1,0 +1,373 @@
+// The whole program where its surroundings are odd or hostile: standard streams it was started
+// without, devices, FIFOs and sockets where a user file belongs, a second run on the same list,
+// console output redirected into a record file, a medium that fills. Nothing may be lost or mixed,
+// and nothing may hang.
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/child_process.hpp"
+#include "support/process.hpp"
+#include "support/program_target.hpp"
+#include "support/temp_dir.hpp"
+#include "support/user_records.hpp"
+
+namespace migral::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+std::string report(std::string_view codeAndOperation, std::string_view name) {
+  return "\r\nrun-time error " + std::string(codeAndOperation) + "(" + std::string(name) +
+         ")\r\n\r\n";
+}
+
+std::string replies(std::string_view source, std::string_view target) {
+  return std::string(source) + "\r\n" + std::string(target) + "\r\n";
+}
+
+std::vector<OpusUser> numberedUsers(int count, std::string_view prefix = "USER ") {
+  std::vector<OpusUser> users;
+  for (int number = 1; number <= count; ++number) {
+    users.push_back({.userName = std::string(prefix) + std::to_string(number),
+                     .levelCode = static_cast<std::uint8_t>(number * 7),
+                     .flagWord = static_cast<std::uint16_t>(number)});
+  }
+  return users;
+}
+
+void removeWriteBits(const fs::path& path) {
+  fs::permissions(path, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+}
+
+class HostileEnvironment : public ::testing::Test {
+ protected:
+  HostileEnvironment() {
+    fs::create_directory(dir / "opus");
+    fs::create_directory(dir / "simplex");
+    writeFile(dir / "opus/USER.DAT", source);
+  }
+
+  ProcessResult run(ProcessOptions options) {
+    options.workingDirectory = dir.path();
+    ProcessResult result = runMigral(options);
+    EXPECT_FALSE(result.timedOut) << "the program did not end";
+    return result;
+  }
+
+  ProcessResult run(std::string_view sourceReply, std::string_view targetReply) {
+    return run({.input = replies(sourceReply, targetReply)});
+  }
+
+  TempDir dir;
+  const std::vector<OpusUser> users = numberedUsers(3);
+  const std::string source = opusFile(users);
+};
+
+// A program started without a standard stream must not take a record file for it: the list
+// opened in its place would receive the failure reports or the console's lines.
+struct MissingStream {
+  const char* name;
+  int closedStream;
+  std::string sourceReply;
+  std::string targetReply;
+  std::function<void(const TempDir&)> prepare;
+  int exitStatus;
+  std::string error;  // standard error, where it is there
+  std::string list;   // what simplex/USERLIST.BBS holds afterwards; "-" for no such file
+};
+
+void PrintTo(const MissingStream& missing, std::ostream* stream) {
+  *stream << missing.name;
+}
+
+class StartedWithoutAStream : public HostileEnvironment,
+                              public ::testing::WithParamInterface<MissingStream> {};
+
+TEST_P(StartedWithoutAStream, LeavesEveryFileAsItShouldBe) {
+  const MissingStream& missing = GetParam();
+  if (!canStartWithoutAStream()) {
+    GTEST_SKIP() << "the starter beside migral.exe is not built (target "
+                    "migral_start_without_handle)";
+  }
+  if (missing.prepare) {
+    missing.prepare(dir);
+  }
+  const ProcessResult result = run({.input = replies(missing.sourceReply, missing.targetReply),
+                                    .closedStream = missing.closedStream});
+
+  EXPECT_EQ(result.exitStatus, missing.exitStatus);
+  EXPECT_EQ(result.error, missing.error);
+  EXPECT_EQ(readFile(dir / "opus/USER.DAT"), source) << "the source was written";
+  if (missing.list == "-") {
+    EXPECT_FALSE(fs::exists(dir / "simplex/USERLIST.BBS"));
+  } else {
+    EXPECT_EQ(readFile(dir / "simplex/USERLIST.BBS"), missing.list);
+  }
+  EXPECT_FALSE(fs::exists(dir / "NODIR"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachStream, StartedWithoutAStream,
+    ::testing::Values(
+        MissingStream{"NoErrorAndNoTargetDirectory", 2, "opus/USER.DAT", "NODIR", {}, 1, "", "-"},
+        MissingStream{"NoErrorAndAReadOnlyList", 2, "opus/USER.DAT", "simplex",
+                      [](const TempDir& dir) {
+                        writeFile(dir / "simplex/USERLIST.BBS", "read-only list");
+                        removeWriteBits(dir / "simplex/USERLIST.BBS");
+                      },
+                      1, "", "read-only list"},
+        MissingStream{
+            "NoErrorAndTheSameFileTwice", 2, "opus/USER.DAT", "opus",
+            [](const TempDir& dir) { fs::create_symlink("USER.DAT", dir / "opus/USERLIST.BBS"); },
+            1, "", "-"},
+        MissingStream{
+            "NoOutput", 1, "opus/USER.DAT", "simplex", {}, 0, "", simplexFile(numberedUsers(3))},
+        MissingStream{"NoInput", 0, "", "", {}, 1, report("F6501: READ", "CON"), "-"}),
+    [](const auto& tested) { return std::string(tested.param.name); });
+
+// Data without end, or an open that waits for a writer who never comes: neither is a user file.
+struct NotAFile {
+  const char* name;
+  std::string sourceReply;
+  std::string targetReply;
+  std::function<void(const TempDir&)> prepare;
+  std::string shownName;
+};
+
+void PrintTo(const NotAFile& notAFile, std::ostream* stream) {
+  *stream << notAFile.name;
+}
+
+void makeFifo(const fs::path& path) {
+  ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0) << std::strerror(errno);
+}
+
+// A socket stays on the file system after its listener has gone; opening it gives ENXIO.
+void makeSocket(const fs::path& path) {
+  const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(listener, 0) << std::strerror(errno);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string name = path.string();
+  ASSERT_LT(name.size(), sizeof address.sun_path);
+  std::copy(name.begin(), name.end(), address.sun_path);
+  ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0)
+      << std::strerror(errno);
+  ::close(listener);
+}
+
+class RecordFileKinds : public HostileEnvironment,
+                        public ::testing::WithParamInterface<NotAFile> {};
+
+TEST_P(RecordFileKinds, OnlyARegularFileIsOpenedAndNothingWaits) {
+  MIGRAL_SKIP_ON_WINDOWS_BUILD("devices, FIFOs and sockets of a POSIX host");
+  const NotAFile& notAFile = GetParam();
+  if (notAFile.prepare) {
+    notAFile.prepare(dir);
+  }
+  ProcessOptions options{.input = replies(notAFile.sourceReply, notAFile.targetReply)};
+  // A run that converts a device or waits on a FIFO never ends by itself.
+  options.timeout = 10s;
+  const ProcessResult result = run(options);
+
+  EXPECT_EQ(result.error, report("F6202: OPEN", notAFile.shownName));
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_EQ(readFile(dir / "opus/USER.DAT"), source);
+  if (notAFile.targetReply == "simplex") {
+    EXPECT_FALSE(fs::exists(dir / "simplex/USERLIST.BBS"));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachKind, RecordFileKinds,
+    ::testing::Values(
+        NotAFile{"ZeroDeviceAsSource", "/dev/zero", "simplex", {}, "/dev/zero"},
+        NotAFile{"RandomDeviceAsSource", "/dev/urandom", "simplex", {}, "/dev/urandom"},
+        NotAFile{"FifoWithoutWriterAsSource", "opus/PIPE.DAT", "simplex",
+                 [](const TempDir& dir) { makeFifo(dir / "opus/PIPE.DAT"); }, "opus/PIPE.DAT"},
+        NotAFile{"SocketAsSource", "opus/SOCKET.DAT", "simplex",
+                 [](const TempDir& dir) { makeSocket(dir / "opus/SOCKET.DAT"); },
+                 "opus/SOCKET.DAT"},
+        NotAFile{"FifoAsList", "opus/USER.DAT", "fifo",
+                 [](const TempDir& dir) {
+                   fs::create_directory(dir / "fifo");
+                   makeFifo(dir / "fifo/USERLIST.BBS");
+                 },
+                 "fifo\\USERLIST.BBS"},
+        NotAFile{"NullDeviceAsList", "opus/USER.DAT", "null",
+                 [](const TempDir& dir) {
+                   fs::create_directory(dir / "null");
+                   fs::create_symlink("/dev/null", dir / "null/USERLIST.BBS");
+                 },
+                 "null\\USERLIST.BBS"}),
+    [](const auto& tested) { return std::string(tested.param.name); });
+
+// A descriptor of this process that the child gets as one of its standard streams.
+int openForChild(const fs::path& path, int flags) {
+  const int descriptor = ::open(path.c_str(), flags | O_CLOEXEC, 0644);
+  if (descriptor < 0) {
+    throw std::runtime_error("cannot open " + path.string());
+  }
+  return descriptor;
+}
+
+TEST_F(HostileEnvironment, ASecondRunIntoAListInUseIsRefusedAndTheFirstFinishesWhole) {
+  const auto firstUsers = numberedUsers(3000, "FIRST ");
+  writeFile(dir / "opus/FIRST.DAT", opusFile(firstUsers));
+  writeFile(dir / "replies", replies("opus/FIRST.DAT", "simplex"));
+  // The first run's console output goes into a pipe that nobody reads yet: once the pipe is
+  // full, the run waits in the middle of the list, holding it.
+  int output[2];
+  ASSERT_EQ(::pipe(output), 0);
+  ::fcntl(output[0], F_SETFD, FD_CLOEXEC);
+  ::fcntl(output[1], F_SETFD, FD_CLOEXEC);
+  const int input = openForChild(dir / "replies", O_RDONLY);
+  const int error = openForChild(dir / "first-error", O_WRONLY | O_CREAT | O_TRUNC);
+  ChildProcess first(migralCommand(), {input, output[1], error}, dir.path());
+  ::close(input);
+  ::close(error);
+  ::close(output[1]);
+  const auto listSize = [this] {
+    std::error_code missing;
+    const auto size = fs::file_size(dir / "simplex/USERLIST.BBS", missing);
+    return missing ? 0 : size;
+  };
+  const Deadline started = deadlineIn(60s);
+  while (listSize() < 100 * 152 && std::chrono::steady_clock::now() < started) {
+    std::this_thread::sleep_for(10ms);
+  }
+  ASSERT_GE(listSize(), 100U * 152) << "the first run did not get going";
+
+  const ProcessResult second = run("opus/USER.DAT", "simplex");
+
+  EXPECT_EQ(second.error, report("F6413: OPEN", "simplex\\USERLIST.BBS"));
+  EXPECT_EQ(second.exitStatus, 1);
+  EXPECT_EQ(second.output.find("USER 1"), std::string::npos) << "the second run converted";
+  std::string firstOutput;
+  readUntil(output[0], firstOutput, "", deadlineIn(120s));
+  ::close(output[0]);
+  EXPECT_EQ(first.wait(deadlineIn(60s)).exitStatus, 0);
+  EXPECT_EQ(readFile(dir / "first-error"), "");
+  EXPECT_TRUE(readFile(dir / "simplex/USERLIST.BBS") == simplexFile(firstUsers))
+      << "the list holds records of both runs";
+}
+
+// The shell's ">>" puts console output into a record file before the program has even asked for
+// its names; the program must not go on to read its own lines as a user, or to write its records
+// into a file that its console output also goes to.
+struct RedirectedInto {
+  const char* name;
+  int stream;  // 1 or 2
+  const char* file;
+  std::string shownName;
+};
+
+void PrintTo(const RedirectedInto& redirected, std::ostream* stream) {
+  *stream << redirected.name;
+}
+
+class ConsoleOutputIntoARecordFile : public HostileEnvironment,
+                                     public ::testing::WithParamInterface<RedirectedInto> {};
+
+TEST_P(ConsoleOutputIntoARecordFile, IsRefusedAtTheOpenOfThatFile) {
+  if (programIsWindowsBuild()) {
+    GTEST_SKIP() << "wine cannot tell which file a standard handle that a POSIX process handed "
+                    "down leads to (GetFileInformationByHandle fails on it)";
+  }
+  const RedirectedInto& redirected = GetParam();
+  const std::string oldList = simplexFile(numberedUsers(5, "OLD "));
+  writeFile(dir / "simplex/USERLIST.BBS", oldList);
+  const fs::path file = dir / redirected.file;
+  const std::string before = readFile(file);
+  ProcessOptions options{.input = replies("opus/USER.DAT", "simplex"), .appendToFiles = true};
+  (redirected.stream == 1 ? options.outputFile : options.errorFile) = file;
+
+  const ProcessResult result = run(options);
+
+  const std::string expectedReport = report("F6413: OPEN", redirected.shownName);
+  EXPECT_EQ(result.exitStatus, 1);
+  const std::string after = readFile(file);
+  ASSERT_GE(after.size(), before.size());
+  EXPECT_TRUE(after.starts_with(before)) << "a record of the file was changed";
+  if (redirected.stream == 2) {
+    EXPECT_EQ(after.substr(before.size()), expectedReport);
+  } else {
+    EXPECT_EQ(result.error, expectedReport);
+    EXPECT_TRUE(after.substr(before.size()).starts_with(" MIGRAL version"));
+  }
+  const fs::path other =
+      dir / (file.filename() == "USER.DAT" ? "simplex/USERLIST.BBS" : "opus/USER.DAT");
+  EXPECT_EQ(readFile(other), file.filename() == "USER.DAT" ? oldList : source);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachStreamAndFile, ConsoleOutputIntoARecordFile,
+    ::testing::Values(
+        RedirectedInto{"OutputIntoTheList", 1, "simplex/USERLIST.BBS", "simplex\\USERLIST.BBS"},
+        RedirectedInto{"OutputIntoTheSource", 1, "opus/USER.DAT", "opus/USER.DAT"},
+        RedirectedInto{"ErrorIntoTheList", 2, "simplex/USERLIST.BBS", "simplex\\USERLIST.BBS"},
+        RedirectedInto{"ErrorIntoTheSource", 2, "opus/USER.DAT", "opus/USER.DAT"}),
+    [](const auto& tested) { return std::string(tested.param.name); });
+
+// What /dev/full cannot show: a medium that takes part of a progress line and then no more.
+TEST_F(HostileEnvironment, AMediumThatFillsInAProgressLineEndsTheRunAtThatLine) {
+  MIGRAL_SKIP_ON_WINDOWS_BUILD("a small file system in a private mount table of Linux");
+  const auto many = numberedUsers(200);
+  writeFile(dir / "opus/MANY.DAT", opusFile(many));
+  writeFile(dir / "replies", replies("opus/MANY.DAT", "simplex"));
+  fs::create_directory(dir / "small");
+  // The output goes to a file system of one page in a mount table of the run's own; what it
+  // held is copied out before that table goes.
+  constexpr int cannotSetUp = 77;
+  const std::string script =
+      "mount -t tmpfs -o size=4k tmpfs small || exit 77; \"$0\" <replies >small/out 2>error; "
+      "status=$?; cp small/out out; exit $status";
+  std::vector<std::string> command = {"unshare", "--mount", "--propagation", "private",
+                                      "sh",      "-c",      script};
+  command.push_back(migralCommand().front());
+  const int nothing = openForChild("/dev/null", O_RDWR);
+  ChildProcess child(command, {nothing, nothing, nothing}, dir.path());
+  ::close(nothing);
+  const ExitResult end = child.wait(deadlineIn(60s));
+  if (end.exitStatus == cannotSetUp || !fs::exists(dir / "out")) {
+    GTEST_SKIP() << "a tmpfs in a private mount table cannot be made here";
+  }
+
+  const std::string output = readFile(dir / "out");
+  ASSERT_EQ(output.size(), 4096U) << "the medium did not fill";
+  // The progress lines begun on the medium; the last of them is cut off within its text.
+  const std::size_t firstLine = output.find("\r\n          1 USER 1");
+  ASSERT_NE(firstLine, std::string::npos);
+  std::size_t lines = 0;
+  std::size_t lastLine = 0;
+  for (std::size_t at = firstLine; (at = output.find("\r\n", at)) != std::string::npos; at += 2) {
+    ++lines;
+    lastLine = at;
+  }
+  ASSERT_GT(output.size() - lastLine, 2U) << "the medium filled at a line end, not in a line";
+  ASSERT_LT(output.size() - lastLine, 61U);
+  EXPECT_EQ(end.exitStatus, 1);
+  EXPECT_EQ(readFile(dir / "error"), report("F6422: WRITE", "CON"));
+  // The record of the cut line was written before its line; no record after it.
+  std::vector<OpusUser> converted(many.begin(), many.begin() + static_cast<std::ptrdiff_t>(lines));
+  EXPECT_EQ(readFile(dir / "simplex/USERLIST.BBS"), simplexFile(converted));
+}
+
+}  // namespace
+}  // namespace migral::testing
