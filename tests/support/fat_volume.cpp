@@ -44,9 +44,10 @@ FatVolume::FatVolume(const std::filesystem::path& mountPoint) : mountPoint_(moun
   }
 }
 
+// fusermount3 comes with FUSE 3, where fusermount may be missing.
 FatVolume::~FatVolume() {
-  if (mounted()) {
-    runTool({"fusermount", "-u", "-z", mountPoint_.string()});
+  if (mounted() && runTool({"fusermount", "-u", "-z", mountPoint_.string()}) == 127) {
+    runTool({"fusermount3", "-u", "-z", mountPoint_.string()});
   }
 }
 

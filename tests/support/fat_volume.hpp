@@ -2,7 +2,7 @@
 
 // A small FAT file system of the test's own, mounted through FUSE: it finds a name in any letter
 // case and keeps each name as it was created, as the usual file systems of macOS and Windows do.
-// It needs mkfs.vfat (dosfstools), fusefat and fusermount, and a /dev/fuse the test may use;
+// It needs mkfs.vfat (dosfstools), fusefat and fusermount (FUSE), and a /dev/fuse to use;
 // where one is missing the volume is not mounted and says why.
 
 #include <filesystem>
