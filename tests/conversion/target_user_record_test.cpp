@@ -14,8 +14,8 @@ namespace {
 template <std::size_t width>
 std::array<char, width> field(std::string_view text) {
   std::array<char, width> bytes{};
-  std::ranges::fill(bytes, ' ');
-  std::ranges::copy(text, bytes.begin());
+  bytes.fill(' ');
+  std::copy(text.begin(), text.end(), bytes.begin());
   return bytes;
 }
 
@@ -47,7 +47,7 @@ TEST(TargetUserRecord, LaysEveryFieldOutInItsPlaceAndZeroesTheRest) {
   const TargetUserRecord record = distinctRecord();
   // Whatever the buffer held before must not survive in the fields that are always zero.
   TargetRecordBytes bytes{};
-  std::ranges::fill(bytes, '\xFF');
+  bytes.fill('\xFF');
   encodeTargetUserRecord(record, bytes);
 
   const testing::SimplexUser expected{

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/fat_volume.hpp"
 #include "support/process.hpp"
 #include "support/program_target.hpp"
 #include "support/temp_dir.hpp"
@@ -212,6 +213,35 @@ TEST_F(ConversionRun, KeepsTheRecordsOfALongerListPastTheLastUserConverted) {
 
   EXPECT_EQ(result.exitStatus, 0);
   EXPECT_EQ(readFile(dir / "simplex/USERLIST.BBS"), simplexFile({users[0]}) + older.substr(152));
+}
+
+// The file systems of macOS and Windows usually ignore letter case themselves: names typed in
+// another case meet the files that are there, and no name changes.
+TEST_F(ConversionRun, OnACaseInsensitiveVolumeUpdatesTheListThatIsThereInAnotherCase) {
+  const FatVolume volume(dir / "volume");
+  if (!volume.mounted()) {
+    GTEST_SKIP() << "no case-insensitive file system to test on: " << volume.unavailable();
+  }
+  const auto users = threeUsers();
+  fs::create_directories(dir / "volume/opus");
+  fs::create_directories(dir / "volume/simplex");
+  writeFile(dir / "volume/opus/user.dat", opusFile(users));
+  writeFile(dir / "volume/simplex/userlist.bbs", std::string(4 * 152, 'o'));
+
+  const ProcessResult result = run("VOLUME\\OPUS\\USER.DAT", "Volume\\Simplex");
+
+  EXPECT_EQ(result.output,
+            dialogueFromFile() +
+                processingLines("VOLUME\\OPUS\\USER.DAT", "Volume\\Simplex\\USERLIST.BBS") +
+                progressLines(users) + std::string(lineEnd));
+  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_EQ(readFile(dir / "volume/simplex/userlist.bbs"),
+            simplexFile(users) + std::string(152, 'o'));
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir / "volume/simplex")) {
+    names.push_back(entry.path().filename().string());
+  }
+  EXPECT_EQ(names, std::vector<std::string>{"userlist.bbs"});
 }
 
 TEST_F(ConversionRun, AMissingSourceIsToldWithItsNameAndNothingIsCreated) {

@@ -11,11 +11,13 @@
 #include <vector>
 
 #include "platform/host.hpp"
+#include "support/fat_volume.hpp"
 #include "support/temp_dir.hpp"
 
 namespace migral::platform {
 namespace {
 
+using testing::FatVolume;
 using testing::TempDir;
 
 constexpr std::array<FileAccess, 3> everyAccess = {FileAccess::readWrite, FileAccess::readOnly,
@@ -276,6 +278,54 @@ TEST_F(PosixHost, TheSameFileIsKnownUnderEveryNameThatLeadsToIt) {
   EXPECT_FALSE(host.sameFile(list, other));
   host.close(list);
   host.close(other);
+}
+
+// On a file system that ignores letter case itself, as macOS's and Windows' usually do, a name
+// in any case is present as it stands: it meets the entry that is there, and no entry is renamed
+// or made a second time.
+class PosixHostOnACaseInsensitiveVolume : public PosixHost {
+ protected:
+  void SetUp() override {
+    if (!volume.mounted()) {
+      GTEST_SKIP() << "no case-insensitive file system to test on: " << volume.unavailable();
+    }
+  }
+
+  FatVolume volume{dir / "volume"};
+};
+
+TEST_F(PosixHostOnACaseInsensitiveVolume, FindsEveryNameInAnyCaseAndLeavesEveryNameAsItWas) {
+  std::filesystem::create_directory(dir / "volume" / "Opus");
+  testing::writeFile(dir / "volume" / "Opus" / "user.dat", "the users");
+  std::filesystem::create_directory(dir / "volume" / "simplex");
+  testing::writeFile(dir / "volume" / "simplex" / "userlist.bbs", "old list");
+
+  for (const char* source : {"Opus\\user.dat", "OPUS\\USER.DAT", "opus\\User.Dat"}) {
+    const std::string name = dosName(dir, std::string("volume\\") + source);
+    EXPECT_TRUE(host.isPresent(name)) << source;
+    EXPECT_EQ(readThroughHost(name), "the users") << source;
+  }
+  const std::string list = dosName(dir, "VOLUME\\SIMPLEX\\USERLIST.BBS");
+  EXPECT_EQ(host.createNew(list, FileAccess::readWrite).cause, HostCause::exists);
+  const OpenResult opened = host.openPresent(list, FileAccess::readWrite);
+  ASSERT_TRUE(opened.opened());
+  EXPECT_EQ(host.write(opened.handle, std::string_view("new")).bytes, 3U);
+  host.close(opened.handle);
+
+  EXPECT_EQ(testing::readFile(dir / "volume" / "simplex" / "userlist.bbs"), "new list");
+  EXPECT_EQ(entriesOf(dir / "volume"), (std::vector<std::string>{"Opus", "simplex"}));
+  EXPECT_EQ(entriesOf(dir / "volume" / "Opus"), (std::vector<std::string>{"user.dat"}));
+  EXPECT_EQ(entriesOf(dir / "volume" / "simplex"), (std::vector<std::string>{"userlist.bbs"}));
+}
+
+TEST_F(PosixHostOnACaseInsensitiveVolume, ACreatedFileKeepsItsNameAsTyped) {
+  std::filesystem::create_directory(dir / "volume" / "simplex");
+  const OpenResult created =
+      host.createNew(dosName(dir, "volume\\SIMPLEX\\UserList.BBS"), FileAccess::readWrite);
+  ASSERT_TRUE(created.opened());
+  host.close(created.handle);
+  EXPECT_EQ(entriesOf(dir / "volume"), (std::vector<std::string>{"simplex"}));
+  EXPECT_EQ(entriesOf(dir / "volume" / "simplex"), (std::vector<std::string>{"UserList.BBS"}));
 }
 
 }  // namespace
