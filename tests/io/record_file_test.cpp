@@ -424,11 +424,12 @@ TEST_F(RecordFiles, TheCauseOfTheLastOpenAttemptDecidesTheCode) {
         std::filesystem::remove(dir / "X");
       }
       enterDirectory();
-      for (const auto& [use, attempts] : useAttempts) {
+      for (const auto& useAndAttempts : useAttempts) {
+        const RecordFileUse use = useAndAttempts.first;
         RefusingHost host(refusal.cause);
         platform::ScopedHost scoped(host);
         EXPECT_EQ(reportOf(host, [use] { openRecordFile("X", slotSize, use); }), refusal.report);
-        EXPECT_EQ(host.attempts, attempts);
+        EXPECT_EQ(host.attempts, useAndAttempts.second);
       }
     }
   }

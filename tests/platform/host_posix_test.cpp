@@ -306,8 +306,10 @@ TEST_F(PosixHostOnACaseInsensitiveVolume, FindsEveryNameInAnyCaseAndLeavesEveryN
     EXPECT_EQ(readThroughHost(name), "the users") << source;
   }
   const std::string list = dosName(dir, "VOLUME\\SIMPLEX\\USERLIST.BBS");
-  EXPECT_EQ(host.createNew(list, FileAccess::readWrite).cause, HostCause::exists);
-  const OpenResult opened = host.openPresent(list, FileAccess::readWrite);
+  EXPECT_EQ(host.createNew(list, FileAccess::readWrite, FileSharing::noOtherWriter).cause,
+            HostCause::exists);
+  const OpenResult opened =
+      host.openPresent(list, FileAccess::readWrite, FileSharing::noOtherWriter);
   ASSERT_TRUE(opened.opened());
   EXPECT_EQ(host.write(opened.handle, std::string_view("new")).bytes, 3U);
   host.close(opened.handle);
@@ -320,8 +322,8 @@ TEST_F(PosixHostOnACaseInsensitiveVolume, FindsEveryNameInAnyCaseAndLeavesEveryN
 
 TEST_F(PosixHostOnACaseInsensitiveVolume, ACreatedFileKeepsItsNameAsTyped) {
   std::filesystem::create_directory(dir / "volume" / "simplex");
-  const OpenResult created =
-      host.createNew(dosName(dir, "volume\\SIMPLEX\\UserList.BBS"), FileAccess::readWrite);
+  const OpenResult created = host.createNew(dosName(dir, "volume\\SIMPLEX\\UserList.BBS"),
+                                            FileAccess::readWrite, FileSharing::noOtherWriter);
   ASSERT_TRUE(created.opened());
   host.close(created.handle);
   EXPECT_EQ(entriesOf(dir / "volume"), (std::vector<std::string>{"simplex"}));
