@@ -40,6 +40,7 @@ HostCause causeOf(int error) {
     case ENAMETOOLONG:
     case EINVAL:
     case ELOOP:
+    case EILSEQ:  // a name that the file system cannot spell, as macOS's APFS refuses non-UTF-8
       return HostCause::invalid;
     case ENOSPC:
     case EDQUOT:
