@@ -218,6 +218,10 @@ TEST_F(ConversionRun, KeepsTheRecordsOfALongerListPastTheLastUserConverted) {
 // The file systems of macOS and Windows usually ignore letter case themselves: names typed in
 // another case meet the files that are there, and no name changes.
 TEST_F(ConversionRun, OnACaseInsensitiveVolumeUpdatesTheListThatIsThereInAnotherCase) {
+  if (programIsWindowsBuild()) {
+    GTEST_SKIP() << "wine loses what a program writes to a file on a FUSE volume once it has "
+                    "asked for the handle's type (GetFileType), which the Windows host does";
+  }
   const FatVolume volume(dir / "volume");
   if (!volume.mounted()) {
     GTEST_SKIP() << "no case-insensitive file system to test on: " << volume.unavailable();
