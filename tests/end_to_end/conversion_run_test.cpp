@@ -309,13 +309,28 @@ TEST_F(ConversionRun, AMissingTargetDirectoryIsReportedAndLeavesTheSourceAlone) 
 TEST_F(ConversionRun, RefusesADeviceNameAsTheSourceWhetherOrNotSuchAFileExists) {
   for (const bool filePresent : {false, true}) {
     if (filePresent) {
-      writeFile(dir / "USER.DAT", opusFile(threeUsers()));
+      writeFile(dir / "PRN.DAT", opusFile(threeUsers()));
     }
-    const ProcessResult result = run("USER.DAT", "simplex");
-    EXPECT_EQ(result.error, failureReport("F6202", "OPEN", "USER")) << filePresent;
+    const ProcessResult result = run("PRN.DAT", "simplex");
+    EXPECT_EQ(result.error, failureReport("F6202", "OPEN", "PRN")) << filePresent;
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_FALSE(fs::exists(dir / "simplex/USERLIST.BBS"));
   }
+}
+
+// The answer the program's own example suggests, given in the OPUS directory.
+TEST_F(ConversionRun, ConvertsTheBareNameUserDatInTheCurrentDirectory) {
+  const auto users = threeUsers();
+  writeFile(dir / "USER.DAT", opusFile(users));
+
+  const ProcessResult result = run("USER.DAT", "simplex");
+
+  EXPECT_EQ(result.error, "");
+  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_EQ(result.output, dialogueFromFile() +
+                               processingLines("USER.DAT", "simplex\\USERLIST.BBS") +
+                               progressLines(users) + std::string(lineEnd));
+  EXPECT_EQ(readFile(dir / "simplex/USERLIST.BBS"), simplexFile(users));
 }
 
 TEST_F(ConversionRun, RefusesToWriteTheListOverTheSourceItReads) {

@@ -44,8 +44,8 @@ INSTANTIATE_TEST_SUITE_P(
                                  "\r\nrun-time error F6501: READ(CON)\r\n\r\n"},
                       ReportCase{FailureCode::writeDenied, IoOperation::write, "out/USERLIST.BBS",
                                  "\r\nrun-time error F6421: WRITE(out/USERLIST.BBS)\r\n\r\n"},
-                      ReportCase{FailureCode::deviceName, IoOperation::open, "USER",
-                                 "\r\nrun-time error F6202: OPEN(USER)\r\n\r\n"},
+                      ReportCase{FailureCode::deviceName, IoOperation::open, "NUL",
+                                 "\r\nrun-time error F6202: OPEN(NUL)\r\n\r\n"},
                       ReportCase{FailureCode::noMemory, IoOperation::open, "a b",
                                  "\r\nrun-time error F6700: OPEN(a b)\r\n\r\n"}));
 
