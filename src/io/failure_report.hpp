@@ -14,7 +14,7 @@ enum class FailureCode : std::uint16_t {
   recordNumberBelowOne = 6311,
   recordLengthOutOfRange = 6315,
   deviceName = 6202,
-  lineTooLongForDevice = 6407,
+  lineTooLong = 6407,
   invalidRequest = 6412,
   nameAlreadyOpen = 6413,
   accessDenied = 6414,

@@ -333,6 +333,39 @@ TEST_F(ConversionRun, ConvertsTheBareNameUserDatInTheCurrentDirectory) {
   EXPECT_EQ(readFile(dir / "simplex/USERLIST.BBS"), simplexFile(users));
 }
 
+// Cut at the longest reply, each of these would name a file that exists: the source without
+// its last letters, or the directory of a list that would be overwritten.
+TEST_F(ConversionRun, AReplyLongerThanTheLongestEndsTheProgramBeforeAnythingIsOpened) {
+  const std::string source = opusFile(threeUsers());
+  writeFile(dir / "opus/USER.DAT", source);
+  writeFile(dir / "simplex/USERLIST.BBS", "an older list");
+  constexpr std::size_t longestReply = 4096;
+  const auto leftAligned = [&](std::string_view name) {
+    return std::string(longestReply - name.size(), ' ') + std::string(name);
+  };
+  const std::string sourceCutShort = leftAligned("opus/USER.DAT") + ".missing";
+  const std::string directoryCutShort = leftAligned("simplex") + "/a/path/that/does/not/exist";
+  for (const InputKind kind : {InputKind::file, InputKind::pipe}) {
+    for (const auto& [sourceReply, targetReply] :
+         {std::pair{sourceCutShort, std::string("simplex")},
+          std::pair{std::string("opus/USER.DAT"), directoryCutShort}}) {
+      SCOPED_TRACE(kind == InputKind::file ? "from a file" : "from a pipe");
+      ProcessOptions options;
+      options.input = replies(sourceReply, targetReply);
+      options.inputKind = kind;
+      options.workingDirectory = dir.path();
+
+      const ProcessResult result = runMigral(options);
+
+      EXPECT_EQ(result.error, failureReport("F6407", "READ", "CON"));
+      EXPECT_EQ(result.exitStatus, 1);
+      EXPECT_EQ(result.output.find("Processing"), std::string::npos);
+      EXPECT_EQ(readFile(dir / "simplex/USERLIST.BBS"), "an older list");
+      EXPECT_EQ(readFile(dir / "opus/USER.DAT"), source);
+    }
+  }
+}
+
 TEST_F(ConversionRun, RefusesToWriteTheListOverTheSourceItReads) {
   const std::string source = opusFile(threeUsers());
   writeFile(dir / "simplex/USERLIST.BBS", source);
