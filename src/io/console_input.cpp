@@ -100,6 +100,9 @@ void ConsoleInput::refill() {
   }
   const bool endsInLineFeed = lineBuffer_[kept - 1] == lineFeed;
   if (kept == lineBufferSize && !endsInLineFeed && inputIsDevice_) {
+    // The rest of the line, and whatever was typed after it, was meant for this program; left
+    // at the terminal, the shell would read it as its next command.
+    platform::host().discardTypedInput(standardInput());
     failRead(FailureCode::lineTooLong);
   }
   // Text, Ctrl-Z, then the Enter's CR LF: the operator ended the input on that line. A chunk of

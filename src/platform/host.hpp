@@ -58,6 +58,11 @@ class Host {
   virtual HostHandle standardHandle(StandardStream stream) = 0;
   virtual bool isCharacterDevice(HostHandle handle) = 0;
 
+  // The terminal: where bytes written can act as controls, and typed input waits to be read.
+  // Throws away what was typed at the terminal and not read yet; nothing where the handle is no
+  // terminal.
+  virtual void discardTypedInput(HostHandle handle) = 0;
+
   // One system read of up to buffer.size() bytes; 0 bytes with no cause is the end of the data.
   virtual Transfer read(HostHandle handle, std::span<char> buffer) = 0;
   // Writes the whole buffer, continuing after partial writes, until it is written or the host

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <signal.h>  // NOLINT(modernize-deprecated-headers): POSIX declares sigaction here
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -177,6 +178,8 @@ class PosixHost final : public Host {
     struct stat status {};
     return ::fstat(descriptorOf(handle), &status) == 0 && S_ISCHR(status.st_mode);
   }
+
+  void discardTypedInput(HostHandle handle) override { ::tcflush(descriptorOf(handle), TCIFLUSH); }
 
   Transfer read(HostHandle handle, std::span<char> buffer) override {
     while (true) {

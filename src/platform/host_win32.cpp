@@ -132,6 +132,10 @@ class Win32Host final : public Host {
     return GetFileType(win32Handle(handle)) == FILE_TYPE_CHAR;
   }
 
+  void discardTypedInput(HostHandle handle) override {
+    FlushConsoleInputBuffer(win32Handle(handle));
+  }
+
   // On the console, a line that begins with Ctrl-Z reads as 0 bytes: the end of the input.
   Transfer read(HostHandle handle, std::span<char> buffer) override {
     DWORD got = 0;

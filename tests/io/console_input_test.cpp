@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -202,6 +203,30 @@ TEST_F(ReplyInput, TrailingFillerIsSteppedBackOverForALaterRead) {
   const auto seeks = host.callsOf(CallKind::seekRelative, TestHost::inputHandle);
   ASSERT_EQ(seeks.size(), 1u);
   EXPECT_EQ(seeks[0].offset, -2);
+}
+
+TEST_F(ReplyInput, ALineTooLongForTheDeviceThrowsAwayWhatWasTypedAfterIt) {
+  host.inputIsDevice = true;
+  host.inputChunks = {std::string(132, 'D')};
+  const Replies read = readReplies(1);
+  EXPECT_EQ(read.exitStatus, 1);
+  EXPECT_EQ(host.callsOf(CallKind::discardTypedInput, TestHost::inputHandle).size(), 1u);
+  EXPECT_EQ(host.error, readFailure(FailureCode::lineTooLong));
+  // Thrown away before the report: the shell may take over the terminal any moment after it.
+  const auto discard = std::find_if(host.calls.begin(), host.calls.end(), [](const auto& call) {
+    return call.kind == CallKind::discardTypedInput;
+  });
+  const auto report = std::find_if(host.calls.begin(), host.calls.end(), [](const auto& call) {
+    return call.kind == CallKind::write && call.handle == TestHost::errorHandle;
+  });
+  EXPECT_LT(discard, report);
+}
+
+TEST_F(ReplyInput, TypedInputIsLeftAloneByEveryOtherReply) {
+  host.inputIsDevice = true;
+  host.inputChunks = {source + "\r\n", "\r\n"};
+  readReplies(2);
+  EXPECT_TRUE(host.callsOf(CallKind::discardTypedInput).empty());
 }
 
 TEST_F(ReplyInput, AReadErrorEndsTheProgramWithF6500) {

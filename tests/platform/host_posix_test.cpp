@@ -1,6 +1,10 @@
 // How the POSIX host maps the program's DOS-style names and file rules onto the file system.
 
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -212,6 +216,48 @@ TEST_F(PosixHost, TheSameFileIsKnownUnderEveryNameThatLeadsToIt) {
   EXPECT_FALSE(host.sameFile(list, other));
   host.close(list);
   host.close(other);
+}
+
+// A pseudo-terminal's two sides; the other side is what the program sees as its terminal.
+struct PseudoTerminal {
+  PseudoTerminal() {
+    controller = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (controller >= 0 && ::grantpt(controller) == 0 && ::unlockpt(controller) == 0) {
+      terminal = ::open(::ptsname(controller), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    }
+  }
+  ~PseudoTerminal() {
+    ::close(terminal);
+    ::close(controller);
+  }
+  PseudoTerminal(const PseudoTerminal&) = delete;
+  PseudoTerminal& operator=(const PseudoTerminal&) = delete;
+
+  int controller = -1;
+  int terminal = -1;
+};
+
+bool readable(int descriptor) {
+  pollfd watched{descriptor, POLLIN, 0};
+  return ::poll(&watched, 1, 5000) == 1;
+}
+
+TEST_F(PosixHost, DiscardsWhatWasTypedAtATerminalAndNothingElsewhere) {
+  const PseudoTerminal pty;
+  ASSERT_GE(pty.terminal, 0) << "no pseudo-terminal";
+  ASSERT_EQ(::write(pty.controller, "echo TAIL\n", 10), 10);
+  ASSERT_TRUE(readable(pty.terminal)) << "the typed line did not arrive";
+  host.discardTypedInput(HostHandle{pty.terminal});
+  char buffer[32];
+  EXPECT_EQ(::read(pty.terminal, buffer, sizeof buffer), -1) << "a typed line was left";
+
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  ASSERT_EQ(::write(ends[1], "kept", 4), 4);
+  host.discardTypedInput(HostHandle{ends[0]});
+  EXPECT_EQ(::read(ends[0], buffer, sizeof buffer), 4);
+  ::close(ends[0]);
+  ::close(ends[1]);
 }
 
 }  // namespace

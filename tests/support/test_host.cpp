@@ -49,6 +49,10 @@ bool TestHost::isCharacterDevice(HostHandle handle) {
   return handle != errorHandle && platform::systemHost().isCharacterDevice(handle);
 }
 
+void TestHost::discardTypedInput(HostHandle handle) {
+  record(CallKind::discardTypedInput, handle);
+}
+
 Transfer TestHost::read(HostHandle handle, std::span<char> buffer) {
   record(CallKind::read, handle, buffer.size());
   if (handle == inputHandle) {

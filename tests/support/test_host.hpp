@@ -27,6 +27,7 @@ enum class CallKind {
   openPresent,
   createNew,
   close,
+  discardTypedInput,
 };
 
 struct HostCall {
@@ -74,6 +75,7 @@ class TestHost : public platform::Host {
 
   platform::HostHandle standardHandle(platform::StandardStream stream) override;
   bool isCharacterDevice(platform::HostHandle handle) override;
+  void discardTypedInput(platform::HostHandle handle) override;
   platform::Transfer read(platform::HostHandle handle, std::span<char> buffer) override;
   platform::Transfer write(platform::HostHandle handle, std::span<const char> bytes) override;
   void seekRelative(platform::HostHandle handle, std::int64_t distance) override;
