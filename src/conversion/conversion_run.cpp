@@ -64,7 +64,7 @@ void convertEveryUser(io::RecordFile& source, io::RecordFile& target) {
     const TargetUserRecord converted = translateUserRecord(user);
     encodeTargetUserRecord(converted, targetBuffer);
     io::writeRecord(target, recordNumber, targetBuffer);
-    io::writeLine({recordNumber, " "sv, user.userName, converted.level});
+    io::writeLine({recordNumber, " "sv, io::LineItem::dosText(user.userName), converted.level});
   }
 }
 
@@ -79,14 +79,14 @@ RunOutcome runConversion() {
   io::writeLine();
 
   if (!io::fileExists(sourceName.text())) {
-    io::writeLine({" I couldn't find: "sv, sourceName});
+    io::writeLine({" I couldn't find: "sv, io::LineItem::typedText(sourceName)});
     io::writeLine({" Run me again and get it right this time!"sv});
     return RunOutcome::sourceNotFound;
   }
 
   targetName = userListName(targetName);
-  io::writeLine({" Processing  OPUS: "sv, sourceName});
-  io::writeLine({" Creating SIMPLEX: "sv, targetName});
+  io::writeLine({" Processing  OPUS: "sv, io::LineItem::typedText(sourceName)});
+  io::writeLine({" Creating SIMPLEX: "sv, io::LineItem::typedText(targetName)});
 
   io::RecordFile& source = io::openRecordFile(sourceName.text(), sourceRecordLength);
   io::RecordFile& target = io::openRecordFile(targetName.text(), targetRecordLength);

@@ -37,7 +37,12 @@ inline constexpr std::string_view consoleName = "CON";
 // The exact bytes of a failure report, as they go to standard error.
 std::string failureReport(FailureCode code, IoOperation operation, std::string_view name);
 
-// Writes the report to standard error and ends the program with status 1.
+// A name the operator typed, or one composed from it, as standard error is to show it: as typed
+// text on a terminal (terminal_display.hpp), every byte as it is elsewhere.
+std::string shownOnStandardError(std::string_view name);
+
+// Writes the report to standard error, its name shown as above, and ends the program with
+// status 1.
 [[noreturn]] void failIo(FailureCode code, IoOperation operation, std::string_view name);
 
 }  // namespace migral::io

@@ -46,6 +46,17 @@ struct OpenResult {
   bool opened() const { return cause == HostCause::none; }
 };
 
+// How a terminal shows the bytes it is sent, as far as they can act on it.
+enum class TerminalEncoding : std::uint8_t {
+  // UTF-8: a character is one to four bytes; 00-1F, 7F and the C1 controls U+0080-U+009F act.
+  utf8,
+  // One byte a character, of which 00-1F, 7F and 80-9F act: the C locale, ISO 8859 and their like.
+  singleByteIso,
+  // One byte a character, of which 00-1F and 7F act: the DOS and Windows code pages of a console,
+  // whose bytes 80-9F are letters.
+  singleByteDos,
+};
+
 struct OsVersion {
   int major = 0;
   int minor = 0;
@@ -59,6 +70,11 @@ class Host {
   virtual bool isCharacterDevice(HostHandle handle) = 0;
 
   // The terminal: where bytes written can act as controls, and typed input waits to be read.
+  // Whether the handle is a terminal (on Windows a console), not only a character device.
+  virtual bool isTerminal(HostHandle handle) = 0;
+  // How the terminals of this session show bytes: on POSIX by the locale that the environment
+  // names, on Windows by the console's output code page.
+  virtual TerminalEncoding terminalEncoding() = 0;
   // Throws away what was typed at the terminal and not read yet; nothing where the handle is no
   // terminal.
   virtual void discardTypedInput(HostHandle handle) = 0;

@@ -7,7 +7,9 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
+#include <cstdlib>
 #include <limits>
 #include <string>
 
@@ -160,6 +162,29 @@ HostCause refusalOfOpened(int descriptor, FileAccess access) {
   return HostCause::none;
 }
 
+// The variables that name the locale of the character set, the first one set deciding, as
+// setlocale takes them.
+constexpr std::array<const char*, 3> characterSetVariables = {"LC_ALL", "LC_CTYPE", "LANG"};
+
+// A locale is language[_territory][.codeset][@modifier], or on macOS the codeset alone
+// (LC_CTYPE=UTF-8); systems spell the codeset of UTF-8 either way, in either case.
+bool namesUtf8(std::string_view locale) {
+  const std::string_view name = locale.substr(0, locale.find('@'));
+  const std::size_t dot = name.find('.');
+  const std::string_view codeset = dot == std::string_view::npos ? name : name.substr(dot + 1);
+  return sameIgnoringCase(codeset, "UTF-8") || sameIgnoringCase(codeset, "UTF8");
+}
+
+std::string_view characterSetLocale() {
+  for (const char* const variable : characterSetVariables) {
+    const char* const value = std::getenv(variable);
+    if (value != nullptr && *value != '\0') {
+      return value;
+    }
+  }
+  return {};
+}
+
 class PosixHost final : public Host {
  public:
   HostHandle standardHandle(StandardStream stream) override {
@@ -177,6 +202,13 @@ class PosixHost final : public Host {
   bool isCharacterDevice(HostHandle handle) override {
     struct stat status {};
     return ::fstat(descriptorOf(handle), &status) == 0 && S_ISCHR(status.st_mode);
+  }
+
+  bool isTerminal(HostHandle handle) override { return ::isatty(descriptorOf(handle)) == 1; }
+
+  TerminalEncoding terminalEncoding() override {
+    return namesUtf8(characterSetLocale()) ? TerminalEncoding::utf8
+                                           : TerminalEncoding::singleByteIso;
   }
 
   void discardTypedInput(HostHandle handle) override { ::tcflush(descriptorOf(handle), TCIFLUSH); }

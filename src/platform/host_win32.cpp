@@ -114,6 +114,11 @@ OpenResult openWith(std::string_view name, DWORD disposition, FileAccess access)
   return {hostHandle(handle), HostCause::none};
 }
 
+// The code page of UTF-8, and the ISO 8859 code pages, whose bytes 80-9F are the C1 controls.
+constexpr UINT utf8CodePage = 65001;
+constexpr UINT firstIsoCodePage = 28591;
+constexpr UINT lastIsoCodePage = 28605;
+
 class Win32Host final : public Host {
  public:
   HostHandle standardHandle(StandardStream stream) override {
@@ -130,6 +135,22 @@ class Win32Host final : public Host {
 
   bool isCharacterDevice(HostHandle handle) override {
     return GetFileType(win32Handle(handle)) == FILE_TYPE_CHAR;
+  }
+
+  bool isTerminal(HostHandle handle) override {
+    DWORD mode = 0;
+    return GetConsoleMode(win32Handle(handle), &mode) != 0;
+  }
+
+  TerminalEncoding terminalEncoding() override {
+    const UINT codePage = GetConsoleOutputCP();
+    if (codePage == utf8CodePage) {
+      return TerminalEncoding::utf8;
+    }
+    if (codePage >= firstIsoCodePage && codePage <= lastIsoCodePage) {
+      return TerminalEncoding::singleByteIso;
+    }
+    return TerminalEncoding::singleByteDos;
   }
 
   void discardTypedInput(HostHandle handle) override {

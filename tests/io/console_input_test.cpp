@@ -244,11 +244,11 @@ std::string dialogue(TestHost& host) {
   console.output.writeLine({" Banner"});
   console.input.showPrompt("  First: ");
   console.input.readReply(first);
-  console.output.writeLine({" Got ", first});
+  console.output.writeLine({" Got ", LineItem::typedText(first)});
   console.input.showPrompt("  Second: ");
   console.input.readReply(second);
   console.output.writeLine();
-  console.output.writeLine({" Got ", second});
+  console.output.writeLine({" Got ", LineItem::typedText(second)});
   console.output.finish();
   return host.output;
 }

@@ -10,7 +10,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -218,6 +220,72 @@ TEST_F(PosixHost, TheSameFileIsKnownUnderEveryNameThatLeadsToIt) {
   host.close(other);
 }
 
+// The variables that may name the locale, as the test found them; put back when it is done.
+class LocaleEnvironment : public ::testing::Test {
+ protected:
+  static constexpr std::array<const char*, 3> variables = {"LC_ALL", "LC_CTYPE", "LANG"};
+
+  LocaleEnvironment() {
+    for (std::size_t index = 0; index < variables.size(); ++index) {
+      if (const char* value = std::getenv(variables[index])) {
+        saved_[index] = value;
+      }
+    }
+  }
+
+  ~LocaleEnvironment() override {
+    for (std::size_t index = 0; index < variables.size(); ++index) {
+      set(variables[index], saved_[index]);
+    }
+  }
+
+  static void set(const char* variable, const std::optional<std::string>& value) {
+    if (value) {
+      ::setenv(variable, value->c_str(), 1);
+    } else {
+      ::unsetenv(variable);
+    }
+  }
+
+ private:
+  std::array<std::optional<std::string>, 3> saved_{};
+};
+
+TEST_F(LocaleEnvironment, TheFirstOfLcAllLcCtypeAndLangThatIsSetDecidesOnUtf8) {
+  struct Case {
+    std::optional<std::string> lcAll;
+    std::optional<std::string> lcCtype;
+    std::optional<std::string> lang;
+    TerminalEncoding encoding;
+  };
+  const auto utf8 = TerminalEncoding::utf8;
+  const auto singleByte = TerminalEncoding::singleByteIso;
+  const std::vector<Case> cases = {
+      {std::nullopt, std::nullopt, std::nullopt, singleByte},
+      {std::nullopt, std::nullopt, "en_US.UTF-8", utf8},
+      {std::nullopt, std::nullopt, "de_DE.utf8", utf8},
+      {std::nullopt, std::nullopt, "C.Utf-8@euro", utf8},
+      {std::nullopt, std::nullopt, "de_DE.ISO-8859-1", singleByte},
+      {std::nullopt, std::nullopt, "POSIX", singleByte},
+      {std::nullopt, std::nullopt, "UTF-8", utf8},  // macOS names the codeset alone
+      {std::nullopt, std::nullopt, "en_US", singleByte},
+      {std::nullopt, std::nullopt, "en_US.UTF-16", singleByte},
+      {std::nullopt, "C", "en_US.UTF-8", singleByte},
+      {std::nullopt, "en_US.UTF-8", "C", utf8},
+      {"C", "en_US.UTF-8", "en_US.UTF-8", singleByte},
+      {"en_US.UTF-8", "C", "C", utf8},
+      {"", "", "en_US.UTF-8", utf8},  // set but empty counts as not set
+  };
+  for (const Case& locale : cases) {
+    set("LC_ALL", locale.lcAll);
+    set("LC_CTYPE", locale.lcCtype);
+    set("LANG", locale.lang);
+    EXPECT_EQ(systemHost().terminalEncoding(), locale.encoding)
+        << locale.lcAll.value_or("-") << " " << locale.lcCtype.value_or("-") << " "
+        << locale.lang.value_or("-");
+  }
+}
+
 // A pseudo-terminal's two sides; the other side is what the program sees as its terminal.
 struct PseudoTerminal {
   PseudoTerminal() {
@@ -240,6 +308,20 @@ struct PseudoTerminal {
 bool readable(int descriptor) {
   pollfd watched{descriptor, POLLIN, 0};
   return ::poll(&watched, 1, 5000) == 1;
+}
+
+TEST_F(PosixHost, OnlyATerminalIsATerminalNotEveryCharacterDevice) {
+  const PseudoTerminal pty;
+  ASSERT_GE(pty.terminal, 0) << "no pseudo-terminal";
+  EXPECT_TRUE(host.isTerminal(HostHandle{pty.terminal}));
+  const int null = ::open("/dev/null", O_RDWR);
+  EXPECT_TRUE(host.isCharacterDevice(HostHandle{null}));
+  EXPECT_FALSE(host.isTerminal(HostHandle{null}));
+  ::close(null);
+  testing::writeFile(dir / "file", "");
+  const int file = ::open((dir / "file").c_str(), O_RDONLY);
+  EXPECT_FALSE(host.isTerminal(HostHandle{file}));
+  ::close(file);
 }
 
 TEST_F(PosixHost, DiscardsWhatWasTypedAtATerminalAndNothingElsewhere) {

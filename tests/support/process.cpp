@@ -103,7 +103,7 @@ ProcessResult runMigral(const ProcessOptions& options) {
   ChildProcess child(
       words,
       {inputDescriptor, outputDescriptor >= 0 ? outputDescriptor : outputPipe[1], errorPipe[1]},
-      options.workingDirectory);
+      {.workingDirectory = options.workingDirectory, .environment = options.environment});
 
   closeIfOpen(inputDescriptor);
   closeIfOpen(outputDescriptor);

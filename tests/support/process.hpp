@@ -28,6 +28,8 @@ struct ProcessOptions {
   // Called with standard output so far whenever more arrives; once it gives true, the process
   // gets SIGINT, as from the interrupt key.
   std::function<bool(std::string_view output)> interruptWhen;
+  // Changes to the program's environment, as ChildSetting takes them.
+  std::vector<std::string> environment;
 };
 
 struct ProcessResult {

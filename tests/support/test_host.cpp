@@ -49,6 +49,16 @@ bool TestHost::isCharacterDevice(HostHandle handle) {
   return handle != errorHandle && platform::systemHost().isCharacterDevice(handle);
 }
 
+bool TestHost::isTerminal(HostHandle handle) {
+  if (handle == outputHandle) {
+    return outputIsTerminal;
+  }
+  if (handle == errorHandle) {
+    return errorIsTerminal;
+  }
+  return handle != inputHandle && platform::systemHost().isTerminal(handle);
+}
+
 void TestHost::discardTypedInput(HostHandle handle) {
   record(CallKind::discardTypedInput, handle);
 }

@@ -57,6 +57,10 @@ class TestHost : public platform::Host {
   std::optional<platform::HostCause> inputReadFailure;
   bool inputIsDevice = false;
   bool outputIsDevice = false;
+  // Terminals show names by the encoding; a terminal is a device too, which these do not set.
+  bool outputIsTerminal = false;
+  bool errorIsTerminal = false;
+  platform::TerminalEncoding encoding = platform::TerminalEncoding::utf8;
   platform::OsVersion version{5, 0};
 
   std::string output;  // everything standard output took
@@ -75,6 +79,8 @@ class TestHost : public platform::Host {
 
   platform::HostHandle standardHandle(platform::StandardStream stream) override;
   bool isCharacterDevice(platform::HostHandle handle) override;
+  bool isTerminal(platform::HostHandle handle) override;
+  platform::TerminalEncoding terminalEncoding() override { return encoding; }
   void discardTypedInput(platform::HostHandle handle) override;
   platform::Transfer read(platform::HostHandle handle, std::span<char> buffer) override;
   platform::Transfer write(platform::HostHandle handle, std::span<const char> bytes) override;
