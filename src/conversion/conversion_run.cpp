@@ -8,6 +8,7 @@
 #include "conversion/target_user_record.hpp"
 #include "io/console_input.hpp"
 #include "io/console_output.hpp"
+#include "io/interrupt_report.hpp"
 #include "io/record_file.hpp"
 #include "io/text_field.hpp"
 #include "version.hpp"
@@ -55,6 +56,15 @@ io::TextField userListName(const io::TextField& directory) {
   return io::TextField::atLeast(nameFieldWidth, composed);
 }
 
+// An interrupt tells how many records the list holds: records 1 to recordNumber, once this one
+// is written.
+void writeListRecord(io::RecordFile& target, std::int32_t recordNumber,
+                     const TargetRecordBytes& targetBuffer) {
+  io::beginListRecord();
+  io::writeRecord(target, recordNumber, targetBuffer);
+  io::endListRecord(recordNumber);
+}
+
 void convertEveryUser(io::RecordFile& source, io::RecordFile& target) {
   SourceRecordBytes sourceBuffer{};
   TargetRecordBytes targetBuffer{};
@@ -63,7 +73,7 @@ void convertEveryUser(io::RecordFile& source, io::RecordFile& target) {
     const SourceUserRecord user = decodeSourceUserRecord(sourceBuffer);
     const TargetUserRecord converted = translateUserRecord(user);
     encodeTargetUserRecord(converted, targetBuffer);
-    io::writeRecord(target, recordNumber, targetBuffer);
+    writeListRecord(target, recordNumber, targetBuffer);
     io::writeLine({recordNumber, " "sv, io::LineItem::dosText(user.userName), converted.level});
   }
 }
@@ -89,6 +99,7 @@ RunOutcome runConversion() {
   io::writeLine({" Creating SIMPLEX: "sv, io::LineItem::typedText(targetName)});
 
   io::RecordFile& source = io::openRecordFile(sourceName.text(), sourceRecordLength);
+  io::reportRecordsWrittenTo(targetName.text());
   io::RecordFile& target = io::openRecordFile(targetName.text(), targetRecordLength);
   convertEveryUser(source, target);
   io::closeRecordFile(source);

@@ -57,6 +57,16 @@ enum class TerminalEncoding : std::uint8_t {
   singleByteDos,
 };
 
+// An interrupt as the host delivers it (a signal, a console event); its value means nothing
+// outside this layer.
+struct HostInterrupt {
+  int value = 0;
+};
+
+// The program's answer to an interrupt. It runs in a signal handler, or on a thread of its own,
+// so it does only what is safe there.
+using InterruptHandler = void (*)(HostInterrupt interrupt);
+
 struct OsVersion {
   int major = 0;
   int minor = 0;
@@ -103,6 +113,16 @@ class Host {
   // Process-wide settings the program relies on, made once before anything else.
   virtual void prepareProcess() = 0;
   [[noreturn]] virtual void exitProcess(int status) = 0;
+
+  // Interrupts: the interrupt key, a hang-up of the terminal and a request to end (POSIX SIGINT,
+  // SIGHUP and SIGTERM; Windows Ctrl-C, Ctrl-Break and the closing of the console).
+  // From now on each calls the handler, one at a time; those the program was started with
+  // ignored (nohup, a background job) stay ignored. A handler that returns leaves the end of the
+  // program to the program's own thread, which calls endByInterrupt soon after.
+  virtual void catchInterrupts(InterruptHandler handler) = 0;
+  // Ends the process as the interrupt would have ended it had no handler caught it, so that the
+  // shell sees the interrupt (status 130 for SIGINT).
+  [[noreturn]] virtual void endByInterrupt(HostInterrupt interrupt) = 0;
 };
 
 // The host the program talks to: the system's own, unless a test has put another in its place.

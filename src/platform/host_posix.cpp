@@ -185,6 +185,20 @@ std::string_view characterSetLocale() {
   return {};
 }
 
+constexpr std::array<int, 3> interruptSignals = {SIGINT, SIGHUP, SIGTERM};
+
+// Set once, before the first signal handler is installed.
+InterruptHandler programInterruptHandler = nullptr;
+
+void onInterruptSignal(int signal) {
+  programInterruptHandler(HostInterrupt{signal});
+}
+
+bool startedIgnored(int signal) {
+  struct sigaction current {};
+  return ::sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
+}
+
 class PosixHost final : public Host {
  public:
   HostHandle standardHandle(StandardStream stream) override {
@@ -314,6 +328,40 @@ class PosixHost final : public Host {
   }
 
   [[noreturn]] void exitProcess(int status) override { ::_exit(status); }
+
+  // While the handler runs, the other interrupts wait: one answer at a time. A system call that
+  // a handler returning leaves goes on as if nothing had come.
+  void catchInterrupts(InterruptHandler handler) override {
+    programInterruptHandler = handler;
+    struct sigaction action {};
+    action.sa_handler = onInterruptSignal;
+    action.sa_flags = SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    for (const int signal : interruptSignals) {
+      sigaddset(&action.sa_mask, signal);
+    }
+    for (const int signal : interruptSignals) {
+      if (!startedIgnored(signal)) {
+        ::sigaction(signal, &action, nullptr);
+      }
+    }
+  }
+
+  // Inside the handler the signal is blocked until the handler returns, which this one never
+  // does; unblocked, with its default action back, the signal ends the process at once.
+  [[noreturn]] void endByInterrupt(HostInterrupt interrupt) override {
+    const int signal = interrupt.value;
+    struct sigaction byDefault {};
+    byDefault.sa_handler = SIG_DFL;
+    sigemptyset(&byDefault.sa_mask);
+    ::sigaction(signal, &byDefault, nullptr);
+    sigset_t blocked;
+    sigemptyset(&blocked);
+    sigaddset(&blocked, signal);
+    ::sigprocmask(SIG_UNBLOCK, &blocked, nullptr);
+    ::raise(signal);
+    ::_exit(128 + signal);  // the status a shell gives a process ended by the signal
+  }
 };
 
 // At namespace scope rather than inside systemHost: the host is reached several times per user,

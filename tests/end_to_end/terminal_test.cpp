@@ -1,9 +1,10 @@
 // The whole program on a real pseudo-terminal, as an operator meets it: what the terminal is
-// sent for names from a hostile user file and for names typed with odd keys, and what a shell on
-// the same terminal reads after the program.
+// sent for names from a hostile user file and for names typed with odd keys, what a shell on the
+// same terminal reads after the program, and an interrupt by the interrupt key.
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -272,6 +273,17 @@ TEST_F(OnATerminal, AfterALineTooLongNothingTypedForTheProgramReachesTheShell) {
   EXPECT_TRUE(result.output.ends_with("[]")) << result.output;
   EXPECT_EQ(result.output.find("TAIL"), std::string::npos) << result.output;
   EXPECT_EQ(result.end.exitStatus, 0) << "the shell's own status";
+}
+
+TEST_F(OnATerminal, TheInterruptKeyDuringTheDialogueSaysThatNoFileWasChanged) {
+  Terminal terminal({.command = migralCommand(), .workingDirectory = dir.path()});
+  ASSERT_TRUE(terminal.waitFor("Enter complete OPUS User filespec: ")) << terminal.output();
+  terminal.type("\x03");  // Ctrl-C, which the terminal turns into SIGINT
+  const TerminalResult result = terminal.finish();
+
+  EXPECT_EQ(result.error, "\r\nmigral: interrupted; no file was changed\r\n");
+  EXPECT_EQ(result.end.signal, SIGINT);
+  EXPECT_TRUE(fs::is_empty(dir / "simplex"));
 }
 
 }  // namespace

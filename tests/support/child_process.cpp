@@ -94,8 +94,12 @@ ChildProcess::ChildProcess(const std::vector<std::string>& command,
       ::dup2(standardStreams[static_cast<std::size_t>(target)], target);
     }
     // A test runner may ignore these; the command gets the defaults a console would give it.
-    ::signal(SIGPIPE, SIG_DFL);
-    ::signal(SIGINT, SIG_DFL);
+    for (const int signal : {SIGPIPE, SIGINT, SIGHUP, SIGTERM}) {
+      ::signal(signal, SIG_DFL);
+    }
+    for (const int signal : setting.ignoredSignals) {
+      ::signal(signal, SIG_IGN);
+    }
     if (!directory.empty() && ::chdir(directory.c_str()) != 0) {
       ::_exit(126);
     }

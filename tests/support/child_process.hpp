@@ -34,6 +34,9 @@ struct ChildSetting {
   // The command gets this process's environment, changed by these entries: "NAME=value" sets a
   // variable, "NAME" alone removes it.
   std::vector<std::string> environment{};
+  // The command starts with these signals ignored, as nohup starts a command; every other
+  // signal that ends a program has its default action.
+  std::vector<int> ignoredSignals{};
 };
 
 // A started command; killed and reaped when it is dropped before it has ended.

@@ -103,7 +103,9 @@ ProcessResult runMigral(const ProcessOptions& options) {
   ChildProcess child(
       words,
       {inputDescriptor, outputDescriptor >= 0 ? outputDescriptor : outputPipe[1], errorPipe[1]},
-      {.workingDirectory = options.workingDirectory, .environment = options.environment});
+      {.workingDirectory = options.workingDirectory,
+       .environment = options.environment,
+       .ignoredSignals = options.ignoredSignals});
 
   closeIfOpen(inputDescriptor);
   closeIfOpen(outputDescriptor);
@@ -125,7 +127,9 @@ ProcessResult runMigral(const ProcessOptions& options) {
       written += static_cast<std::size_t>(put);
     }
     ::signal(SIGPIPE, oldHandler);
-    closeIfOpen(inputWriter);
+    if (!options.inputStaysOpen) {
+      closeIfOpen(inputWriter);
+    }
   }
 
   // A program started through an emulator may leave helpers behind (wine's server and services)
@@ -160,7 +164,7 @@ ProcessResult runMigral(const ProcessOptions& options) {
           sinks[index]->append(buffer, static_cast<std::size_t>(got));
           if (index == 0 && !interrupted && options.interruptWhen &&
               options.interruptWhen(result.output)) {
-            child.sendSignal(SIGINT);
+            child.sendSignal(options.interruptSignal != 0 ? options.interruptSignal : SIGINT);
             interrupted = true;
           }
         } else if (got == 0 || (errno != EAGAIN && errno != EINTR)) {
@@ -182,6 +186,7 @@ ProcessResult runMigral(const ProcessOptions& options) {
     // The time is up, or the pipes closed before the program was seen to end.
     end = child.wait(deadline);
   }
+  closeIfOpen(inputWriter);
   result.exitStatus = end->exitStatus;
   result.signal = end->signal;
   result.timedOut = end->timedOut;

@@ -18,6 +18,11 @@ struct ProgramExit {
   int status;
 };
 
+// Thrown where the program would end the process as the interrupt would.
+struct ProgramInterrupted {
+  int interrupt;
+};
+
 enum class CallKind {
   read,
   write,
@@ -63,6 +68,10 @@ class TestHost : public platform::Host {
   platform::TerminalEncoding encoding = platform::TerminalEncoding::utf8;
   platform::OsVersion version{5, 0};
 
+  // The program's answer to an interrupt, once it catches them; a test calls it as the host's
+  // handler would.
+  platform::InterruptHandler interruptHandler = nullptr;
+
   std::string output;  // everything standard output took
   std::string error;   // everything standard error took
 
@@ -94,6 +103,10 @@ class TestHost : public platform::Host {
   platform::OsVersion osVersion() override { return version; }
   void prepareProcess() override {}
   [[noreturn]] void exitProcess(int status) override { throw ProgramExit{status}; }
+  void catchInterrupts(platform::InterruptHandler handler) override { interruptHandler = handler; }
+  [[noreturn]] void endByInterrupt(platform::HostInterrupt interrupt) override {
+    throw ProgramInterrupted{interrupt.value};
+  }
 
  private:
   void record(CallKind kind, platform::HostHandle handle, std::size_t size = 0,
