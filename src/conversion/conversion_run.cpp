@@ -8,6 +8,7 @@
 #include "conversion/target_user_record.hpp"
 #include "io/console_input.hpp"
 #include "io/console_output.hpp"
+#include "io/interrupt_report.hpp"
 #include "io/record_file.hpp"
 #include "io/text_field.hpp"
 #include "version.hpp"
@@ -55,6 +56,15 @@ io::TextField userListName(const io::TextField& directory) {
   return io::TextField::atLeast(nameFieldWidth, composed);
 }
 
+// An interrupt tells how many records the list holds: records 1 to recordNumber, once this one
+// is written.
+void writeListRecord(io::RecordFile& target, std::int32_t recordNumber,
+                     const TargetRecordBytes& targetBuffer) {
+  io::beginListRecord();
+  io::writeRecord(target, recordNumber, targetBuffer);
+  io::endListRecord(recordNumber);
+}
+
 void convertEveryUser(io::RecordFile& source, io::RecordFile& target) {
   SourceRecordBytes sourceBuffer{};
   TargetRecordBytes targetBuffer{};
@@ -63,8 +73,8 @@ void convertEveryUser(io::RecordFile& source, io::RecordFile& target) {
     const SourceUserRecord user = decodeSourceUserRecord(sourceBuffer);
     const TargetUserRecord converted = translateUserRecord(user);
     encodeTargetUserRecord(converted, targetBuffer);
-    io::writeRecord(target, recordNumber, targetBuffer);
-    io::writeLine({recordNumber, " "sv, user.userName, converted.level});
+    writeListRecord(target, recordNumber, targetBuffer);
+    io::writeLine({recordNumber, " "sv, io::LineItem::dosText(user.userName), converted.level});
   }
 }
 
@@ -79,17 +89,18 @@ RunOutcome runConversion() {
   io::writeLine();
 
   if (!io::fileExists(sourceName.text())) {
-    io::writeLine({" I couldn't find: "sv, sourceName});
+    io::writeLine({" I couldn't find: "sv, io::LineItem::typedText(sourceName)});
     io::writeLine({" Run me again and get it right this time!"sv});
     return RunOutcome::sourceNotFound;
   }
 
   targetName = userListName(targetName);
-  io::writeLine({" Processing  OPUS: "sv, sourceName});
-  io::writeLine({" Creating SIMPLEX: "sv, targetName});
+  io::writeLine({" Processing  OPUS: "sv, io::LineItem::typedText(sourceName)});
+  io::writeLine({" Creating SIMPLEX: "sv, io::LineItem::typedText(targetName)});
 
   io::RecordFile& source =
       io::openRecordFile(sourceName.text(), sourceRecordLength, io::RecordFileUse::reading);
+  io::reportRecordsWrittenTo(targetName.text());
   io::RecordFile& target =
       io::openRecordFile(targetName.text(), targetRecordLength, io::RecordFileUse::updating);
   convertEveryUser(source, target);

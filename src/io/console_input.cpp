@@ -50,11 +50,16 @@ void ConsoleInput::showPrompt(std::string_view text) {
 void ConsoleInput::readReply(TextField& field) {
   output_.beforeReply();
   reply_.clear();
-  while (reply_.size() < longestReply) {
+  while (true) {
     const char character = takeChar();
     if (character == carriageReturn || character == lineFeed) {
       --readPos_;  // the line end is left for endReply
       break;
+    }
+    // Cut short, a longer reply could name another file than the one typed: a directory whose
+    // list would then be overwritten, a source without its last letters.
+    if (reply_.size() == longestReply) {
+      failRead(FailureCode::lineTooLong);
     }
     reply_.push_back(character);
   }
@@ -95,7 +100,10 @@ void ConsoleInput::refill() {
   }
   const bool endsInLineFeed = lineBuffer_[kept - 1] == lineFeed;
   if (kept == lineBufferSize && !endsInLineFeed && inputIsDevice_) {
-    failRead(FailureCode::lineTooLongForDevice);
+    // The rest of the line, and whatever was typed after it, was meant for this program; left
+    // at the terminal, the shell would read it as its next command.
+    platform::host().discardTypedInput(standardInput());
+    failRead(FailureCode::lineTooLong);
   }
   // Text, Ctrl-Z, then the Enter's CR LF: the operator ended the input on that line. A chunk of
   // one or two bytes never counts as that; CR LF alone is an empty reply.

@@ -18,7 +18,7 @@ namespace migral::io {
 class ConsoleInput {
  public:
   static constexpr std::size_t lineBufferSize = 132;
-  // Longer than any path a system of today takes; the rest of a longer line is dropped.
+  // As long as the longest path a system of today takes; a longer reply ends the program.
   static constexpr std::size_t longestReply = 4096;
 
   // A channel over the current host with an empty line buffer; prompts and replies share the
@@ -28,7 +28,8 @@ class ConsoleInput {
   // Puts the prompt and leaves its line open for the reply.
   void showPrompt(std::string_view text);
   // The field's width is the least width: a shorter reply is padded with blanks to it, a
-  // longer one widens the field and is held whole, up to longestReply characters.
+  // longer one widens the field and is held whole. A reply of more than longestReply
+  // characters ends the program with F6407, as a line too long for a device does.
   void readReply(TextField& field);
 
  private:

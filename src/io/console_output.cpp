@@ -6,6 +6,7 @@
 
 #include "io/console_input.hpp"
 #include "io/failure_report.hpp"
+#include "io/terminal_display.hpp"
 #include "platform/host.hpp"
 
 namespace migral::io {
@@ -43,13 +44,26 @@ LineItem::LineItem(std::string_view text) : text_(text) {}
 
 LineItem::LineItem(const char* text) : text_(text) {}
 
-LineItem::LineItem(const TextField& field) : text_(field.text()) {}
+LineItem::LineItem(std::string_view text, TextKind kind) : text_(text), kind_(kind) {}
 
-void LineItem::appendTo(std::string& record) const {
+LineItem LineItem::dosText(std::string_view text) {
+  return {text, TextKind::dos};
+}
+
+LineItem LineItem::typedText(const TextField& field) {
+  return {field.text(), TextKind::typed};
+}
+
+void LineItem::appendTo(std::string& record,
+                        std::optional<platform::TerminalEncoding> terminal) const {
   if (number_) {
     appendNumber(record, *number_);
-  } else {
+  } else if (!terminal || kind_ == TextKind::own) {
     record.append(text_);
+  } else if (kind_ == TextKind::dos) {
+    appendDosText(record, text_, *terminal);
+  } else {
+    appendTypedText(record, text_, *terminal);
   }
 }
 
@@ -57,13 +71,16 @@ ConsoleOutput::ConsoleOutput() {
   platform::Host& host = platform::host();
   sharedConsole_ = host.isCharacterDevice(host.standardHandle(platform::StandardStream::input)) &&
                    host.isCharacterDevice(standardOutput());
+  if (host.isTerminal(standardOutput())) {
+    terminal_ = host.terminalEncoding();
+  }
   record_.reserve(usualRecordLength);
 }
 
 void ConsoleOutput::writeLine(std::initializer_list<LineItem> items) {
   record_.assign(1, blank);
   for (const LineItem& item : items) {
-    item.appendTo(record_);
+    item.appendTo(record_, terminal_);
   }
   putRecord(record_);
 }

@@ -12,24 +12,42 @@
 #include <string_view>
 
 #include "io/text_field.hpp"
+#include "platform/host.hpp"
 
 namespace migral::io {
 
-// An item of an output line: an integer (right-aligned in 11 columns) or a text shown whole,
-// every byte as it is. A text item refers to its characters; it lives for one output call.
+// Where a text of an output line comes from, which decides how a terminal is to show it.
+enum class TextKind : std::uint8_t {
+  own,    // the program's own text: shown as it is
+  dos,    // a name from the user file, in the DOS screen's characters
+  typed,  // a name the operator typed, in the terminal's own encoding
+};
+
+// An item of an output line: an integer (right-aligned in 11 columns) or a text shown whole.
+// Files and pipes get every byte of a text as it is; a terminal gets names as
+// terminal_display.hpp shows them. A text item refers to its characters; it lives for one
+// output call.
 class LineItem {
  public:
   LineItem(std::int32_t number);
+  // The program's own texts.
   LineItem(std::string_view text);
   // Literals come as character arrays, which reach the text item only through this one.
   LineItem(const char* text);
-  LineItem(const TextField& field);
 
-  void appendTo(std::string& record) const;
+  // Names: from the user file, and typed by the operator (or composed from what was typed).
+  static LineItem dosText(std::string_view text);
+  static LineItem typedText(const TextField& field);
+
+  // The terminal's encoding when standard output is a terminal, none otherwise.
+  void appendTo(std::string& record, std::optional<platform::TerminalEncoding> terminal) const;
 
  private:
+  LineItem(std::string_view text, TextKind kind);
+
   std::optional<std::int32_t> number_;
   std::string_view text_;
+  TextKind kind_ = TextKind::own;
 };
 
 // Standard output as the program's one console output channel, with the line state that prompts
@@ -38,7 +56,8 @@ class ConsoleOutput {
  public:
   // A channel over the current host with no line open. Input and output share the line state
   // only when both standard handles are character devices: only then does the operator's echoed
-  // Enter end the line on the screen.
+  // Enter end the line on the screen. Whether standard output is a terminal, and how it shows
+  // bytes, is decided here too.
   ConsoleOutput();
 
   // Lays the items out into one record behind the line-control blank and puts it.
@@ -58,6 +77,7 @@ class ConsoleOutput {
   void writeLineEnd();
 
   bool sharedConsole_;
+  std::optional<platform::TerminalEncoding> terminal_;
   bool lineOpen_ = false;
   bool continueLine_ = false;
   // Every line is built here; its capacity stays, so lines after the first allocate nothing.
@@ -70,8 +90,9 @@ ConsoleOutput& programConsoleOutput();
 // An output line on the program's channel; no items give an empty line.
 void writeLine(std::initializer_list<LineItem> items = {});
 
-// Sets up the program's console channels afresh over the current host: sharedConsole and
-// inputIsDevice are decided here from the standard handles, once for the run.
+// Sets up the program's console channels afresh over the current host: sharedConsole,
+// inputIsDevice and the terminal's display are decided here from the standard handles, once for
+// the run.
 void setUpConsole();
 
 // The console's half of the I/O end step: ends the open output line.

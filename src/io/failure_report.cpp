@@ -3,6 +3,7 @@
 #include <array>
 
 #include "io/program_end.hpp"
+#include "io/terminal_display.hpp"
 #include "platform/host.hpp"
 
 namespace migral::io {
@@ -31,11 +32,19 @@ std::string failureReport(FailureCode code, IoOperation operation, std::string_v
   return report;
 }
 
+std::string shownOnStandardError(std::string_view name) {
+  platform::Host& host = platform::host();
+  if (host.isTerminal(host.standardHandle(platform::StandardStream::error))) {
+    return typedTextShown(name, host.terminalEncoding());
+  }
+  return std::string(name);
+}
+
 void failIo(FailureCode code, IoOperation operation, std::string_view name) {
   platform::Host& host = platform::host();
   // A report that cannot be written still ends the program with its status.
   host.write(host.standardHandle(platform::StandardStream::error),
-             failureReport(code, operation, name));
+             failureReport(code, operation, shownOnStandardError(name)));
   endProgram(exitStatusFailure);
 }
 

@@ -14,7 +14,7 @@ enum class FailureCode : std::uint16_t {
   recordNumberBelowOne = 6311,
   recordLengthOutOfRange = 6315,
   deviceName = 6202,
-  lineTooLongForDevice = 6407,
+  lineTooLong = 6407,
   invalidRequest = 6412,
   nameAlreadyOpen = 6413,
   accessDenied = 6414,
@@ -37,7 +37,12 @@ inline constexpr std::string_view consoleName = "CON";
 // The exact bytes of a failure report, as they go to standard error.
 std::string failureReport(FailureCode code, IoOperation operation, std::string_view name);
 
-// Writes the report to standard error and ends the program with status 1.
+// A name the operator typed, or one composed from it, as standard error is to show it: as typed
+// text on a terminal (terminal_display.hpp), every byte as it is elsewhere.
+std::string shownOnStandardError(std::string_view name);
+
+// Writes the report to standard error, its name shown as above, and ends the program with
+// status 1.
 [[noreturn]] void failIo(FailureCode code, IoOperation operation, std::string_view name);
 
 }  // namespace migral::io

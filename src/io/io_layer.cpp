@@ -1,6 +1,7 @@
 #include "io/io_layer.hpp"
 
 #include "io/console_output.hpp"
+#include "io/interrupt_report.hpp"
 #include "io/program_end.hpp"
 #include "io/record_file.hpp"
 
@@ -20,6 +21,7 @@ void ioEndStep() {
 void setUpIoLayer() {
   setUpConsole();
   onProgramEnd(ioEndStep);
+  catchInterrupts();
 }
 
 }  // namespace migral::io

@@ -4,7 +4,8 @@
 
 namespace migral::io {
 
-// Sets up the console channels from the standard handles and registers the I/O end step.
+// Sets up the console channels from the standard handles, registers the I/O end step and
+// answers interrupts from now on.
 void setUpIoLayer();
 
 }  // namespace migral::io

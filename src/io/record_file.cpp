@@ -16,10 +16,11 @@ using platform::FileAccess;
 using platform::HostCause;
 using platform::sameIgnoringCase;
 
-// Names the system keeps for its devices. A name whose part before its last "." is one of
-// them opens a device, never a record file.
-constexpr std::array<std::string_view, 9> deviceNames = {"CON", "USER", "PRN", "COM1", "LPT1",
-                                                         "NUL", "AUX",  "ERR", "LINE"};
+// The names DOS and Windows keep for their devices in every directory. A name whose part
+// before its last "." is one of them names a device and is never opened as a record file, on
+// every host alike, so that a reply means the same everywhere.
+constexpr std::array<std::string_view, 6> deviceNames = {"CON", "PRN",  "AUX",
+                                                         "NUL", "COM1", "LPT1"};
 
 // The first access the host grants is the file's for its lifetime; a transfer it does not
 // allow fails when it comes.

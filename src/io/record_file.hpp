@@ -49,7 +49,7 @@ struct RecordFile {
 // The name as the caller holds it without the blanks before and after it; blanks inside stay.
 std::string_view preparedName(std::string_view name);
 
-// True for the bare device names ("NUL", "USER.DAT", "con.txt", ...), which are never files.
+// True for the bare device names ("NUL", "PRN.DAT", "con.txt", ...), which are never files.
 bool isDeviceName(std::string_view preparedName);
 
 // Whether the name is present as a file or a directory, or is a device name. A blank name is not.

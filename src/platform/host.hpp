@@ -55,6 +55,27 @@ struct OpenResult {
   bool opened() const { return cause == HostCause::none; }
 };
 
+// How a terminal shows the bytes it is sent, as far as they can act on it.
+enum class TerminalEncoding : std::uint8_t {
+  // UTF-8: a character is one to four bytes; 00-1F, 7F and the C1 controls U+0080-U+009F act.
+  utf8,
+  // One byte a character, of which 00-1F, 7F and 80-9F act: the C locale, ISO 8859 and their like.
+  singleByteIso,
+  // One byte a character, of which 00-1F and 7F act: the DOS and Windows code pages of a console,
+  // whose bytes 80-9F are letters.
+  singleByteDos,
+};
+
+// An interrupt as the host delivers it (a signal, a console event); its value means nothing
+// outside this layer.
+struct HostInterrupt {
+  int value = 0;
+};
+
+// The program's answer to an interrupt. It runs in a signal handler, or on a thread of its own,
+// so it does only what is safe there.
+using InterruptHandler = void (*)(HostInterrupt interrupt);
+
 struct OsVersion {
   int major = 0;
   int minor = 0;
@@ -66,6 +87,16 @@ class Host {
 
   virtual HostHandle standardHandle(StandardStream stream) = 0;
   virtual bool isCharacterDevice(HostHandle handle) = 0;
+
+  // The terminal: where bytes written can act as controls, and typed input waits to be read.
+  // Whether the handle is a terminal (on Windows a console), not only a character device.
+  virtual bool isTerminal(HostHandle handle) = 0;
+  // How the terminals of this session show bytes: on POSIX by the locale that the environment
+  // names, on Windows by the console's output code page.
+  virtual TerminalEncoding terminalEncoding() = 0;
+  // Throws away what was typed at the terminal and not read yet; nothing where the handle is no
+  // terminal.
+  virtual void discardTypedInput(HostHandle handle) = 0;
 
   // One system read of up to buffer.size() bytes; 0 bytes with no cause is the end of the data.
   virtual Transfer read(HostHandle handle, std::span<char> buffer) = 0;
@@ -98,6 +129,16 @@ class Host {
   // program opens takes its place. False when the process cannot be made fit to run.
   [[nodiscard]] virtual bool prepareProcess() = 0;
   [[noreturn]] virtual void exitProcess(int status) = 0;
+
+  // Interrupts: the interrupt key, a hang-up of the terminal and a request to end (POSIX SIGINT,
+  // SIGHUP and SIGTERM; Windows Ctrl-C, Ctrl-Break and the closing of the console).
+  // From now on each calls the handler, one at a time; those the program was started with
+  // ignored (nohup, a background job) stay ignored. A handler that returns leaves the end of the
+  // program to the program's own thread, which calls endByInterrupt soon after.
+  virtual void catchInterrupts(InterruptHandler handler) = 0;
+  // Ends the process as the interrupt would have ended it had no handler caught it, so that the
+  // shell sees the interrupt (status 130 for SIGINT).
+  [[noreturn]] virtual void endByInterrupt(HostInterrupt interrupt) = 0;
 };
 
 // The host the program talks to: the system's own, unless a test has put another in its place.

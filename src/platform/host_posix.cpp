@@ -5,11 +5,12 @@
 #include <signal.h>  // NOLINT(modernize-deprecated-headers): POSIX declares sigaction here
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <array>
-
 #include <cerrno>
+#include <cstdlib>
 #include <limits>
 #include <string>
 
@@ -195,6 +196,43 @@ HostCause causeOfPresentName(const std::string& path) {
   return HostCause::exists;
 }
 
+// The variables that name the locale of the character set, the first one set deciding, as
+// setlocale takes them.
+constexpr std::array<const char*, 3> characterSetVariables = {"LC_ALL", "LC_CTYPE", "LANG"};
+
+// A locale is language[_territory][.codeset][@modifier], or on macOS the codeset alone
+// (LC_CTYPE=UTF-8); systems spell the codeset of UTF-8 either way, in either case.
+bool namesUtf8(std::string_view locale) {
+  const std::string_view name = locale.substr(0, locale.find('@'));
+  const std::size_t dot = name.find('.');
+  const std::string_view codeset = dot == std::string_view::npos ? name : name.substr(dot + 1);
+  return sameIgnoringCase(codeset, "UTF-8") || sameIgnoringCase(codeset, "UTF8");
+}
+
+std::string_view characterSetLocale() {
+  for (const char* const variable : characterSetVariables) {
+    const char* const value = std::getenv(variable);
+    if (value != nullptr && *value != '\0') {
+      return value;
+    }
+  }
+  return {};
+}
+
+constexpr std::array<int, 3> interruptSignals = {SIGINT, SIGHUP, SIGTERM};
+
+// Set once, before the first signal handler is installed.
+InterruptHandler programInterruptHandler = nullptr;
+
+void onInterruptSignal(int signal) {
+  programInterruptHandler(HostInterrupt{signal});
+}
+
+bool startedIgnored(int signal) {
+  struct sigaction current {};
+  return ::sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
+}
+
 class PosixHost final : public Host {
  public:
   HostHandle standardHandle(StandardStream stream) override {
@@ -213,6 +251,15 @@ class PosixHost final : public Host {
     struct stat status {};
     return ::fstat(descriptorOf(handle), &status) == 0 && S_ISCHR(status.st_mode);
   }
+
+  bool isTerminal(HostHandle handle) override { return ::isatty(descriptorOf(handle)) == 1; }
+
+  TerminalEncoding terminalEncoding() override {
+    return namesUtf8(characterSetLocale()) ? TerminalEncoding::utf8
+                                           : TerminalEncoding::singleByteIso;
+  }
+
+  void discardTypedInput(HostHandle handle) override { ::tcflush(descriptorOf(handle), TCIFLUSH); }
 
   Transfer read(HostHandle handle, std::span<char> buffer) override {
     while (true) {
@@ -365,6 +412,40 @@ class PosixHost final : public Host {
   }
 
   [[noreturn]] void exitProcess(int status) override { ::_exit(status); }
+
+  // While the handler runs, the other interrupts wait: one answer at a time. A system call that
+  // a handler returning leaves goes on as if nothing had come.
+  void catchInterrupts(InterruptHandler handler) override {
+    programInterruptHandler = handler;
+    struct sigaction action {};
+    action.sa_handler = onInterruptSignal;
+    action.sa_flags = SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    for (const int signal : interruptSignals) {
+      sigaddset(&action.sa_mask, signal);
+    }
+    for (const int signal : interruptSignals) {
+      if (!startedIgnored(signal)) {
+        ::sigaction(signal, &action, nullptr);
+      }
+    }
+  }
+
+  // Inside the handler the signal is blocked until the handler returns, which this one never
+  // does; unblocked, with its default action back, the signal ends the process at once.
+  [[noreturn]] void endByInterrupt(HostInterrupt interrupt) override {
+    const int signal = interrupt.value;
+    struct sigaction byDefault {};
+    byDefault.sa_handler = SIG_DFL;
+    sigemptyset(&byDefault.sa_mask);
+    ::sigaction(signal, &byDefault, nullptr);
+    sigset_t blocked;
+    sigemptyset(&blocked);
+    sigaddset(&blocked, signal);
+    ::sigprocmask(SIG_UNBLOCK, &blocked, nullptr);
+    ::raise(signal);
+    ::_exit(128 + signal);  // the status a shell gives a process ended by the signal
+  }
 };
 
 // At namespace scope rather than inside systemHost: the host is reached several times per user,

@@ -133,6 +133,30 @@ OpenResult openWith(std::string_view name, DWORD disposition, FileAccess access,
   return {hostHandle(handle), HostCause::none, static_cast<std::uint64_t>(length.QuadPart)};
 }
 
+// The code page of UTF-8, and the ISO 8859 code pages, whose bytes 80-9F are the C1 controls.
+constexpr UINT utf8CodePage = 65001;
+constexpr UINT firstIsoCodePage = 28591;
+constexpr UINT lastIsoCodePage = 28605;
+
+// How long a read of the console that Ctrl-C broke off leaves the interrupt's handler to end the
+// program before it goes on; in milliseconds.
+constexpr DWORD interruptGrace = 1000;
+
+// Set once, before the console control handler is installed.
+InterruptHandler programInterruptHandler = nullptr;
+
+// Windows runs this on a thread of its own. When the program's answer returns, the program's own
+// thread ends the process shortly; until then this thread must not return, since for a closed
+// console the system would end the process at once.
+BOOL WINAPI onConsoleControl(DWORD event) {
+  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT) {
+    return FALSE;
+  }
+  programInterruptHandler(HostInterrupt{static_cast<int>(event)});
+  Sleep(INFINITE);
+  return TRUE;
+}
+
 class Win32Host final : public Host {
  public:
   HostHandle standardHandle(StandardStream stream) override {
@@ -151,10 +175,36 @@ class Win32Host final : public Host {
     return GetFileType(win32Handle(handle)) == FILE_TYPE_CHAR;
   }
 
-  // On the console, a line that begins with Ctrl-Z reads as 0 bytes: the end of the input.
+  bool isTerminal(HostHandle handle) override {
+    DWORD mode = 0;
+    return GetConsoleMode(win32Handle(handle), &mode) != 0;
+  }
+
+  TerminalEncoding terminalEncoding() override {
+    const UINT codePage = GetConsoleOutputCP();
+    if (codePage == utf8CodePage) {
+      return TerminalEncoding::utf8;
+    }
+    if (codePage >= firstIsoCodePage && codePage <= lastIsoCodePage) {
+      return TerminalEncoding::singleByteIso;
+    }
+    return TerminalEncoding::singleByteDos;
+  }
+
+  void discardTypedInput(HostHandle handle) override {
+    FlushConsoleInputBuffer(win32Handle(handle));
+  }
+
+  // On the console, a line that begins with Ctrl-Z reads as 0 bytes: the end of the input. So
+  // does a read that Ctrl-C broke off; the interrupt's handler, on its own thread, is ending the
+  // program then, and must not be taken over by a report of the end of the input.
   Transfer read(HostHandle handle, std::span<char> buffer) override {
     DWORD got = 0;
+    SetLastError(ERROR_SUCCESS);
     if (ReadFile(win32Handle(handle), buffer.data(), transferSize(buffer.size()), &got, nullptr)) {
+      if (got == 0 && GetLastError() == ERROR_OPERATION_ABORTED) {
+        Sleep(interruptGrace);
+      }
       return {got, HostCause::none};
     }
     const DWORD error = GetLastError();
@@ -264,6 +314,15 @@ class Win32Host final : public Host {
   }
 
   [[noreturn]] void exitProcess(int status) override { ExitProcess(static_cast<UINT>(status)); }
+
+  // A process started with Ctrl-C ignored is not sent it; the system keeps that apart.
+  void catchInterrupts(InterruptHandler handler) override {
+    programInterruptHandler = handler;
+    SetConsoleCtrlHandler(onConsoleControl, TRUE);
+  }
+
+  // The status with which Windows ends a console program at Ctrl-C.
+  [[noreturn]] void endByInterrupt(HostInterrupt) override { ExitProcess(STATUS_CONTROL_C_EXIT); }
 };
 
 }  // namespace

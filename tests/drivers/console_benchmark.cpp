@@ -46,12 +46,12 @@ int main() {
   platform::ScopedHost scoped(host);
   io::ConsoleOutput console;
   const io::TextField name(36, "JOHN DOE");
-  console.writeLine({1, " ", name, 30});
+  console.writeLine({1, " ", io::LineItem::dosText(name.text()), 30});
 
   const std::size_t allocationsBefore = allocations;
   const auto start = std::chrono::steady_clock::now();
   for (std::int32_t record = 2; record <= lines; ++record) {
-    console.writeLine({record, " ", name, record % 256});
+    console.writeLine({record, " ", io::LineItem::dosText(name.text()), record % 256});
   }
   const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
   const std::size_t made = allocations - allocationsBefore;

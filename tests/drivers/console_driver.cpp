@@ -17,11 +17,11 @@ int main() {
   io::TextField first(32);
   io::showPrompt("  First reply: ");
   io::readReply(first);
-  io::writeLine({" First: ", first});
+  io::writeLine({" First: ", io::LineItem::typedText(first)});
   io::TextField second(32);
   io::showPrompt("  Second reply: ");
   io::readReply(second);
   io::writeLine();
-  io::writeLine({" Second: ", second, 7});
+  io::writeLine({" Second: ", io::LineItem::typedText(second), 7});
   io::endProgram(io::exitStatusSuccess);
 }

@@ -327,12 +327,60 @@ TEST_F(ConversionRun, AMissingTargetDirectoryIsReportedAndLeavesTheSourceAlone) 
 TEST_F(ConversionRun, RefusesADeviceNameAsTheSourceWhetherOrNotSuchAFileExists) {
   for (const bool filePresent : {false, true}) {
     if (filePresent) {
-      writeFile(dir / "USER.DAT", opusFile(threeUsers()));
+      writeFile(dir / "PRN.DAT", opusFile(threeUsers()));
     }
-    const ProcessResult result = run("USER.DAT", "simplex");
-    EXPECT_EQ(result.error, failureReport("F6202", "OPEN", "USER")) << filePresent;
+    const ProcessResult result = run("PRN.DAT", "simplex");
+    EXPECT_EQ(result.error, failureReport("F6202", "OPEN", "PRN")) << filePresent;
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_FALSE(fs::exists(dir / "simplex/USERLIST.BBS"));
+  }
+}
+
+// The answer the program's own example suggests, given in the OPUS directory.
+TEST_F(ConversionRun, ConvertsTheBareNameUserDatInTheCurrentDirectory) {
+  const auto users = threeUsers();
+  writeFile(dir / "USER.DAT", opusFile(users));
+
+  const ProcessResult result = run("USER.DAT", "simplex");
+
+  EXPECT_EQ(result.error, "");
+  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_EQ(result.output, dialogueFromFile() +
+                               processingLines("USER.DAT", "simplex\\USERLIST.BBS") +
+                               progressLines(users) + std::string(lineEnd));
+  EXPECT_EQ(readFile(dir / "simplex/USERLIST.BBS"), simplexFile(users));
+}
+
+// Cut at the longest reply, each of these would name a file that exists: the source without
+// its last letters, or the directory of a list that would be overwritten.
+TEST_F(ConversionRun, AReplyLongerThanTheLongestEndsTheProgramBeforeAnythingIsOpened) {
+  const std::string source = opusFile(threeUsers());
+  writeFile(dir / "opus/USER.DAT", source);
+  writeFile(dir / "simplex/USERLIST.BBS", "an older list");
+  constexpr std::size_t longestReply = 4096;
+  const auto leftAligned = [&](std::string_view name) {
+    return std::string(longestReply - name.size(), ' ') + std::string(name);
+  };
+  const std::string sourceCutShort = leftAligned("opus/USER.DAT") + ".missing";
+  const std::string directoryCutShort = leftAligned("simplex") + "/a/path/that/does/not/exist";
+  for (const InputKind kind : {InputKind::file, InputKind::pipe}) {
+    for (const auto& [sourceReply, targetReply] :
+         {std::pair{sourceCutShort, std::string("simplex")},
+          std::pair{std::string("opus/USER.DAT"), directoryCutShort}}) {
+      SCOPED_TRACE(kind == InputKind::file ? "from a file" : "from a pipe");
+      ProcessOptions options;
+      options.input = replies(sourceReply, targetReply);
+      options.inputKind = kind;
+      options.workingDirectory = dir.path();
+
+      const ProcessResult result = runMigral(options);
+
+      EXPECT_EQ(result.error, failureReport("F6407", "READ", "CON"));
+      EXPECT_EQ(result.exitStatus, 1);
+      EXPECT_EQ(result.output.find("Processing"), std::string::npos);
+      EXPECT_EQ(readFile(dir / "simplex/USERLIST.BBS"), "an older list");
+      EXPECT_EQ(readFile(dir / "opus/USER.DAT"), source);
+    }
   }
 }
 
@@ -395,48 +443,170 @@ TEST_F(ConversionRun, IgnoresCommandLineArguments) {
   EXPECT_EQ(readFile(dir / "simplex/USERLIST.BBS"), simplexFile(threeUsers()));
 }
 
-TEST_F(ConversionRun, AnInterruptLeavesEveryReportedRecordCompleteInTheList) {
-  MIGRAL_SKIP_ON_WINDOWS_BUILD("the interrupt key reaches the program as SIGINT");
-  constexpr int userCount = 200000;
-  std::vector<OpusUser> users;
-  std::string source;
-  for (int index = 0; index < userCount; ++index) {
-    OpusUser user{.userName = "USER " + std::to_string(index + 1),
-                  .levelCode = static_cast<std::uint8_t>(index % 256),
-                  .flagWord = static_cast<std::uint16_t>(index)};
-    source += opusSlot(user);
-    users.push_back(std::move(user));
+// The number the interrupt line gives for the records written, or -1 when the line is not the
+// one for the list.
+long long recordsOnTheInterruptLine(const std::string& error, std::string_view listName) {
+  const std::string start =
+      "\r\nmigral: interrupted; records written to " + std::string(listName) + ": ";
+  const std::string end = ", the records after them are as they were\r\n";
+  if (!error.starts_with(start) || !error.ends_with(end) ||
+      error.size() <= start.size() + end.size()) {
+    return -1;
+  }
+  const std::string count = error.substr(start.size(), error.size() - start.size() - end.size());
+  if (count.find_first_not_of("0123456789") != std::string::npos) {
+    return -1;
+  }
+  return std::stoll(count);
+}
+
+// The progress lines standard output holds whole.
+std::size_t progressLinesShown(std::string_view output) {
+  std::size_t count = 0;
+  for (std::size_t at = 0; (at = output.find("\r\n", at)) != std::string::npos; at += 2) {
+    const std::string_view rest = output.substr(at + 2);
+    if (rest.size() >= 59 && rest.substr(12, 5) == "USER ") {
+      ++count;
+    }
+  }
+  return count;
+}
+
+// A Windows program ended by the interrupt key ends with STATUS_CONTROL_C_EXIT, of which a POSIX
+// parent sees the low byte.
+constexpr int windowsInterruptStatus = 0xC000013A & 0xFF;
+
+// Whether the program ended as the signal ends a program that does not catch it.
+::testing::AssertionResult endedBy(const ProcessResult& result, int signal) {
+  const bool ended = programIsWindowsBuild() ? result.exitStatus == windowsInterruptStatus
+                                             : result.signal == signal;
+  if (ended) {
+    return ::testing::AssertionSuccess();
+  }
+  return ::testing::AssertionFailure() << "exit status " << result.exitStatus << ", signal "
+                                       << result.signal << "; the run ended before the signal?";
+}
+
+TEST_F(ConversionRun, AnInterruptDuringTheDialogueSaysThatNoFileWasChanged) {
+  ProcessOptions options;
+  options.input = "opus/USER.DAT\r\n";
+  options.inputKind = InputKind::pipe;
+  options.inputStaysOpen = true;
+  options.workingDirectory = dir.path();
+  options.interruptWhen = [](std::string_view output) {
+    return output.ends_with("Enter SIMPLEX User PATHspec: ");
+  };
+
+  const ProcessResult result = runMigral(options);
+
+  EXPECT_TRUE(endedBy(result, SIGINT));
+  EXPECT_EQ(result.error, "\r\nmigral: interrupted; no file was changed\r\n");
+  EXPECT_TRUE(fs::is_empty(dir / "simplex"));
+}
+
+// A run long enough to be interrupted in the middle, over a list as long as the source's.
+class LongRun : public ConversionRun {
+ protected:
+  static constexpr int userCount = 200000;
+  static constexpr std::size_t recordSize = 152;
+
+  static void SetUpTestSuite() {
+    for (int index = 0; index < userCount; ++index) {
+      OpusUser user{.userName = "USER " + std::to_string(index + 1),
+                    .levelCode = static_cast<std::uint8_t>(index % 256),
+                    .flagWord = static_cast<std::uint16_t>(index)};
+      source += opusSlot(user);
+      users.push_back(std::move(user));
+    }
+    oldList.assign(userCount * recordSize, 'o');
+  }
+
+  static void TearDownTestSuite() {
+    users.clear();
+    source.clear();
+    oldList.clear();
+  }
+
+  static inline std::vector<OpusUser> users;
+  static inline std::string source;
+  static inline std::string oldList;
+};
+
+class InterruptedRun : public LongRun, public ::testing::WithParamInterface<int> {};
+
+TEST_P(InterruptedRun, TellsHowManyRecordsTheListHoldsAndEndsAsTheSignalWould) {
+  const int signal = GetParam();
+  if (signal != SIGINT) {
+    // Wine ends itself on these; their like on Windows, the closing of the console, comes as a
+    // console event that wine does not send.
+    MIGRAL_SKIP_ON_WINDOWS_BUILD("wine ends itself on SIGTERM and SIGHUP");
   }
   writeFile(dir / "opus/USER.DAT", source);
+  writeFile(dir / "simplex/USERLIST.BBS", oldList);
   ProcessOptions options;
   options.input = replies("opus/USER.DAT", "simplex");
   options.workingDirectory = dir.path();
   options.interruptWhen = [](std::string_view output) {
     return output.find(progressLine(1000, "USER 1000", 0).substr(0, 21)) != std::string::npos;
   };
+  options.interruptSignal = signal;
 
   const ProcessResult result = runMigral(options);
 
-  ASSERT_EQ(result.signal, SIGINT) << "the run ended before the interrupt came";
-  // Every progress line shown stands for a record already handed to the file system.
-  const std::string list = readFile(dir / "simplex/USERLIST.BBS");
-  const std::size_t reported = [&] {
-    std::size_t count = 0;
-    for (std::size_t at = 0; (at = result.output.find("\r\n", at)) != std::string::npos; at += 2) {
-      const std::string_view rest = std::string_view(result.output).substr(at + 2);
-      if (rest.size() >= 59 && rest.substr(12, 5) == "USER ") {
-        ++count;
-      }
-    }
-    return count;
-  }();
+  ASSERT_TRUE(endedBy(result, signal));
+  const long long written = recordsOnTheInterruptLine(result.error, "simplex\\USERLIST.BBS");
+  ASSERT_GE(written, 0) << result.error;
+  // Every progress line shown stands for a record already handed to the file system; the
+  // record the interrupt came after may not have its line yet.
+  const std::size_t reported = progressLinesShown(result.output);
   ASSERT_GE(reported, 1000u);
-  ASSERT_LT(reported, static_cast<std::size_t>(userCount));
-  ASSERT_GE(list.size(), reported * 152);
-  for (std::size_t index = 0; index < reported; ++index) {
-    ASSERT_EQ(list.substr(index * 152, 152), simplexRecord(convertedUser(users[index])))
+  ASSERT_LT(written, userCount);
+  const auto records = static_cast<std::size_t>(written);
+  ASSERT_GE(records, reported);
+  ASSERT_LE(records, reported + 1);
+  const std::string list = readFile(dir / "simplex/USERLIST.BBS");
+  ASSERT_EQ(list.size(), oldList.size());
+  for (std::size_t index = 0; index < records; ++index) {
+    ASSERT_EQ(list.substr(index * recordSize, recordSize),
+              simplexRecord(convertedUser(users[index])))
         << "record " << index + 1;
   }
+  EXPECT_TRUE(list.substr(records * recordSize) == oldList.substr(records * recordSize))
+      << "a record after the last one counted was changed";
+}
+
+INSTANTIATE_TEST_SUITE_P(EverySignal, InterruptedRun, ::testing::Values(SIGINT, SIGTERM, SIGHUP),
+                         [](const auto& tested) {
+                           switch (tested.param) {
+                             case SIGINT:
+                               return std::string("Interrupt");
+                             case SIGTERM:
+                               return std::string("Terminate");
+                             default:
+                               return std::string("HangUp");
+                           }
+                         });
+
+// Started with hang-ups ignored, as nohup starts it, the program keeps them ignored.
+TEST_F(LongRun, AHangUpThatWasIgnoredAtTheStartStaysIgnored) {
+  MIGRAL_SKIP_ON_WINDOWS_BUILD("a hang-up reaches the program as SIGHUP");
+  writeFile(dir / "opus/USER.DAT", source);
+  ProcessOptions options;
+  options.input = replies("opus/USER.DAT", "simplex");
+  options.workingDirectory = dir.path();
+  options.ignoredSignals = {SIGHUP};
+  options.interruptWhen = [](std::string_view output) {
+    return output.find(progressLine(1000, "USER 1000", 0).substr(0, 21)) != std::string::npos;
+  };
+  options.interruptSignal = SIGHUP;
+
+  const ProcessResult result = runMigral(options);
+
+  EXPECT_EQ(result.signal, 0);
+  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_EQ(result.error, "");
+  EXPECT_EQ(progressLinesShown(result.output), static_cast<std::size_t>(userCount));
+  EXPECT_TRUE(readFile(dir / "simplex/USERLIST.BBS") == simplexFile(users)) << "the list";
 }
 
 }  // namespace

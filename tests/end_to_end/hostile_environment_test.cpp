@@ -239,7 +239,7 @@ TEST_F(HostileEnvironment, ASecondRunIntoAListInUseIsRefusedAndTheFirstFinishesW
   ::fcntl(output[1], F_SETFD, FD_CLOEXEC);
   const int input = openForChild(dir / "replies", O_RDONLY);
   const int error = openForChild(dir / "first-error", O_WRONLY | O_CREAT | O_TRUNC);
-  ChildProcess first(migralCommand(), {input, output[1], error}, dir.path());
+  ChildProcess first(migralCommand(), {input, output[1], error}, {.workingDirectory = dir.path()});
   ::close(input);
   ::close(error);
   ::close(output[1]);
@@ -342,7 +342,7 @@ TEST_F(HostileEnvironment, AMediumThatFillsInAProgressLineEndsTheRunAtThatLine) 
                                       "sh",      "-c",      script};
   command.push_back(migralCommand().front());
   const int nothing = openForChild("/dev/null", O_RDWR);
-  ChildProcess child(command, {nothing, nothing, nothing}, dir.path());
+  ChildProcess child(command, {nothing, nothing, nothing}, {.workingDirectory = dir.path()});
   ::close(nothing);
   const ExitResult end = child.wait(deadlineIn(60s));
   if (end.exitStatus == cannotSetUp || !fs::exists(dir / "out")) {

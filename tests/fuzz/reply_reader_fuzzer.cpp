@@ -2,7 +2,8 @@
 // anywhere, read as the program's two replies through fresh console channels over a test host.
 // Beyond crashes it checks what the program promises: a reply is a line of at most
 // longestReply characters without its line end, in a field at least as wide as asked, and the
-// program either gets both replies or ends with one of the reply failures and status 1.
+// program either gets both replies or ends with one of the reply failures and status 1, a
+// longer line among their causes.
 
 #include <algorithm>
 #include <array>
@@ -98,6 +99,20 @@ void checkReply(const io::TextField& field) {
         "a reply never passes longestReply characters");
 }
 
+// Whether the input holds a line longer than the longest reply, which a reply can then pass.
+bool holdsAnOverlongLine(const fuzzing::ReplyInput& input) {
+  std::size_t line = 0;
+  for (const std::string& piece : input.pieces) {
+    for (const char character : piece) {
+      line = character == '\r' || character == '\n' ? 0 : line + 1;
+      if (line > io::ConsoleInput::longestReply) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
 // The reports a reply may end the program with, each only where its cause can arise.
 void checkEnd(const FuzzedInputHost& host, const fuzzing::ReplyInput& input, int status) {
   check(status == io::exitStatusFailure, "a reply that cannot be read ends with status 1");
@@ -107,9 +122,11 @@ void checkEnd(const FuzzedInputHost& host, const fuzzing::ReplyInput& input, int
   const bool endOfInput = reported(io::FailureCode::endOfInput);
   const bool readError =
       reported(io::FailureCode::readError) && (input.mode & fuzzing::readFailsAtEnd) != 0;
-  const bool tooLong = reported(io::FailureCode::lineTooLongForDevice) && host.inputIsDevice;
+  const bool tooLong =
+      reported(io::FailureCode::lineTooLong) && (host.inputIsDevice || holdsAnOverlongLine(input));
   check(endOfInput || readError || tooLong,
-        "the program ends with F6501, F6500 (a read failed) or F6407 (a device's line too long)");
+        "the program ends with F6501, F6500 (a read failed) or F6407 (a device's line, or a "
+        "reply, too long)");
 }
 
 }  // namespace

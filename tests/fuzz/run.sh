@@ -10,8 +10,8 @@ cd "$(dirname "$0")/../.."
 seconds=${1:-60}
 build="build-fuzz"
 fuzzers=(reply_reader translation)
-# A reply reaches its longest after 4096 characters, framed in pieces of 255 bytes at most; a
-# translation reads one record prefix.
+# A reply is at its longest at 4096 characters, framed in pieces of 255 bytes at most, and one
+# character more ends the program; a translation reads one record prefix.
 declare -A longest_input=([reply_reader]=8192 [translation]=240)
 
 "$build/tests/fuzz/migral_fuzz_seeds" "$build/fuzz-seeds"

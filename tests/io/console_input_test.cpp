@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -119,10 +120,21 @@ INSTANTIATE_TEST_SUITE_P(
                   false,
                   {fortyCharacters + "\r\n" + source + "\r\n"},
                   {fortyCharacters, padded(source)}},
-        ReplyCase{"RestOfAnOverlongLineDropped",
+        ReplyCase{"LongestReplyHeldWhole",
                   false,
-                  {longestReply + "yyyy\r\n" + directory + "\r\n"},
+                  {longestReply + "\r\n" + directory + "\r\n"},
                   {longestReply, padded(directory)}},
+        // Cut short, the reply would name another file than the one typed.
+        ReplyCase{"ReplyLongerThanTheLongest",
+                  false,
+                  {longestReply + "y\r\n" + directory + "\r\n"},
+                  {},
+                  FailureCode::lineTooLong},
+        ReplyCase{"SecondReplyLongerThanTheLongestInPieces",
+                  false,
+                  {source + "\r\n" + longestReply.substr(0, 100), longestReply + "\r\n"},
+                  {padded(source)},
+                  FailureCode::lineTooLong},
         ReplyCase{
             "CarriageReturnEndsTheReply", false, {"AB\rCD\r\nE\r\n"}, {padded("AB"), padded("E")}},
         ReplyCase{
@@ -163,7 +175,7 @@ INSTANTIATE_TEST_SUITE_P(
                   true,
                   {std::string(132, 'D')},
                   {},
-                  FailureCode::lineTooLongForDevice},
+                  FailureCode::lineTooLong},
         ReplyCase{"CtrlZThenEnter", true, {"\x1a\r\n"}, {}, FailureCode::endOfInput},
         ReplyCase{"EndOfInputAtTheSecondPrompt",
                   true,
@@ -193,6 +205,30 @@ TEST_F(ReplyInput, TrailingFillerIsSteppedBackOverForALaterRead) {
   EXPECT_EQ(seeks[0].offset, -2);
 }
 
+TEST_F(ReplyInput, ALineTooLongForTheDeviceThrowsAwayWhatWasTypedAfterIt) {
+  host.inputIsDevice = true;
+  host.inputChunks = {std::string(132, 'D')};
+  const Replies read = readReplies(1);
+  EXPECT_EQ(read.exitStatus, 1);
+  EXPECT_EQ(host.callsOf(CallKind::discardTypedInput, TestHost::inputHandle).size(), 1u);
+  EXPECT_EQ(host.error, readFailure(FailureCode::lineTooLong));
+  // Thrown away before the report: the shell may take over the terminal any moment after it.
+  const auto discard = std::find_if(host.calls.begin(), host.calls.end(), [](const auto& call) {
+    return call.kind == CallKind::discardTypedInput;
+  });
+  const auto report = std::find_if(host.calls.begin(), host.calls.end(), [](const auto& call) {
+    return call.kind == CallKind::write && call.handle == TestHost::errorHandle;
+  });
+  EXPECT_LT(discard, report);
+}
+
+TEST_F(ReplyInput, TypedInputIsLeftAloneByEveryOtherReply) {
+  host.inputIsDevice = true;
+  host.inputChunks = {source + "\r\n", "\r\n"};
+  readReplies(2);
+  EXPECT_TRUE(host.callsOf(CallKind::discardTypedInput).empty());
+}
+
 TEST_F(ReplyInput, AReadErrorEndsTheProgramWithF6500) {
   host.inputReadFailure = platform::HostCause::other;
   const Replies read = readReplies(1);
@@ -208,11 +244,11 @@ std::string dialogue(TestHost& host) {
   console.output.writeLine({" Banner"});
   console.input.showPrompt("  First: ");
   console.input.readReply(first);
-  console.output.writeLine({" Got ", first});
+  console.output.writeLine({" Got ", LineItem::typedText(first)});
   console.input.showPrompt("  Second: ");
   console.input.readReply(second);
   console.output.writeLine();
-  console.output.writeLine({" Got ", second});
+  console.output.writeLine({" Got ", LineItem::typedText(second)});
   console.output.finish();
   return host.output;
 }

@@ -43,32 +43,68 @@ TEST(LineLayout, IntegersStandRightAlignedInElevenColumns) {
 }
 
 TEST(LineLayout, TextsShowWholeWithEveryByteUnchangedAndNothingBetweenItems) {
-  EXPECT_EQ(firstLine({TextField(6)}).bytes, blanks(6));
+  EXPECT_EQ(firstLine({LineItem::typedText(TextField(6))}).bytes, blanks(6));
   const std::string controls = "\0\x01\t\r\n\x1a\x7f\xff"s;
   EXPECT_EQ(firstLine({std::string_view(controls)}).bytes, controls);
-  EXPECT_EQ(firstLine({"AB", TextField(4, "C"), "D"}).bytes, "ABC   D");
+  EXPECT_EQ(firstLine({"AB", LineItem::typedText(TextField(4, "C")), "D"}).bytes, "ABC   D");
   EXPECT_EQ(firstLine({" x", 30}).bytes, " x" + blanks(9) + "30");
   // Names longer than the usual 32 characters are shown whole, however far they reach.
   const std::string longName(300, 'N');
-  EXPECT_EQ(firstLine({" I couldn't find: ", TextField::atLeast(32, longName)}).bytes,
+  EXPECT_EQ(firstLine({" I couldn't find: ", LineItem::typedText(TextField::atLeast(32, longName))})
+                .bytes,
             " I couldn't find: " + longName);
 }
 
+// What a terminal gets for each kind of text; every other standard output, a character device
+// that is no terminal among them, gets the bytes as they are.
+TEST(LineOnATerminal, ShowsNamesByTheirKindAndTheProgramsOwnTextAsItIs) {
+  const std::string own = " own \x1b\x8f";
+  const std::string userName = "\x1b[2J\x8fSA";
+  const TextField typed(12, "\x1b[D M\xc3\xbcller");
+  const std::string number = blanks(9) + "-7";
+  struct Case {
+    bool terminal;
+    platform::TerminalEncoding encoding;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {true, platform::TerminalEncoding::utf8, own + "←[2JÅSA" + "?[D Müller " + number},
+      {true, platform::TerminalEncoding::singleByteIso,
+       own + "?[2J?SA" + "?[D M\xc3\xbcller " + number},
+      {false, platform::TerminalEncoding::utf8,
+       own + userName + std::string(typed.text()) + number},
+  };
+  for (const Case& line : cases) {
+    TestHost host;
+    host.outputIsDevice = true;
+    host.outputIsTerminal = line.terminal;
+    host.encoding = line.encoding;
+    platform::ScopedHost scoped(host);
+    ConsoleOutput console;
+    console.writeLine(
+        {std::string_view(own), LineItem::dosText(userName), LineItem::typedText(typed), -7});
+    EXPECT_EQ(host.output, line.shown) << line.terminal;
+  }
+}
+
 TEST(LineLayout, ProgressLinesOfTheWorkedExamples) {
-  const std::string john = firstLine({1, " ", TextField(36, "JOHN DOE"), 30}).bytes;
+  const std::string john =
+      firstLine({1, " ", LineItem::dosText(TextField(36, "JOHN DOE").text()), 30}).bytes;
   EXPECT_EQ(john, blanks(10) + "1 JOHN DOE" + blanks(37) + "30");
   EXPECT_EQ(john.size(), 59u);
   const std::string fullName(36, 'M');
-  EXPECT_EQ(firstLine({123, " ", TextField(36, fullName), 255}).bytes,
+  EXPECT_EQ(firstLine({123, " ", LineItem::dosText(fullName), 255}).bytes,
             blanks(8) + "123 " + fullName + blanks(8) + "255");
   const std::string notFound =
-      firstLine({" I couldn't find: ", TextField(32, "C:\\OPUS\\USER.DAT")}).bytes;
+      firstLine({" I couldn't find: ", LineItem::typedText(TextField(32, "C:\\OPUS\\USER.DAT"))})
+          .bytes;
   EXPECT_EQ(notFound, " I couldn't find: C:\\OPUS\\USER.DAT" + blanks(16));
   EXPECT_EQ(notFound.size(), 50u);
 }
 
 TEST(LineLayout, EachLineGoesOutInOneWriteAndALineWithNoItemsWritesNothing) {
-  EXPECT_EQ(firstLine({1, " ", TextField(36, "JOHN DOE"), 30}).writes, 1u);
+  EXPECT_EQ(firstLine({1, " ", LineItem::dosText(TextField(36, "JOHN DOE").text()), 30}).writes,
+            1u);
   const Shown empty = firstLine({});
   EXPECT_EQ(empty.bytes, "");
   EXPECT_EQ(empty.writes, 0u);

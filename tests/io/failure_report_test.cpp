@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "io/program_end.hpp"
 #include "support/test_host.hpp"
 
@@ -44,10 +46,23 @@ INSTANTIATE_TEST_SUITE_P(
                                  "\r\nrun-time error F6501: READ(CON)\r\n\r\n"},
                       ReportCase{FailureCode::writeDenied, IoOperation::write, "out/USERLIST.BBS",
                                  "\r\nrun-time error F6421: WRITE(out/USERLIST.BBS)\r\n\r\n"},
-                      ReportCase{FailureCode::deviceName, IoOperation::open, "USER",
-                                 "\r\nrun-time error F6202: OPEN(USER)\r\n\r\n"},
+                      ReportCase{FailureCode::deviceName, IoOperation::open, "NUL",
+                                 "\r\nrun-time error F6202: OPEN(NUL)\r\n\r\n"},
                       ReportCase{FailureCode::noMemory, IoOperation::open, "a b",
                                  "\r\nrun-time error F6700: OPEN(a b)\r\n\r\n"}));
+
+// Names are typed, or composed from what was typed: an arrow key, a C1 control in UTF-8.
+TEST(FailureReportName, OnATerminalShowsAsTypedTextAndElsewhereAsItIs) {
+  const std::string name = "out\x1b[D\xc2\x9b\\USERLIST.BBS";
+  for (const bool onTerminal : {true, false}) {
+    testing::TestHost host;
+    host.errorIsTerminal = onTerminal;
+    platform::ScopedHost scoped(host);
+    EXPECT_THROW(failIo(FailureCode::notFound, IoOperation::open, name), testing::ProgramExit);
+    const std::string shown = onTerminal ? "out?[D??\\USERLIST.BBS" : name;
+    EXPECT_EQ(host.error, "\r\nrun-time error F6416: OPEN(" + shown + ")\r\n\r\n") << onTerminal;
+  }
+}
 
 TEST(FailureReportEnd, ClosesWhatIsOpenThroughTheEndStepsBeforeTheProcessEnds) {
   testing::TestHost host;

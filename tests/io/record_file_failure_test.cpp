@@ -121,8 +121,8 @@ TEST_F(RecordFileFailures, DeviceNamesNeverOpenWhetherOrNotSuchAFileIsThere) {
     const char* shown;
   };
   for (const Device device :
-       {Device{"USER.DAT", "USER"}, Device{"nul", "nul"}, Device{"Con.txt", "Con"},
-        Device{"LPT1", "LPT1"}, Device{" USER.DAT  ", "USER"}}) {
+       {Device{"PRN.DAT", "PRN"}, Device{"nul", "nul"}, Device{"Con.txt", "Con"},
+        Device{"LPT1", "LPT1"}, Device{" AUX.DAT  ", "AUX"}}) {
     for (const bool present : {false, true}) {
       SCOPED_TRACE(std::string(device.typed) + (present ? " present" : " absent"));
       const std::string fileName(preparedName(device.typed));

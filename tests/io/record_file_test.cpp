@@ -251,12 +251,20 @@ TEST(PreparedNames, LoseOnlyTheBlanksBeforeAndAfter) {
 }
 
 TEST(DeviceNames, AreTheBareNamesWithAnyExtensionInAnyLetterCase) {
-  for (const char* name : {"CON", "USER", "PRN", "COM1", "LPT1", "NUL", "AUX", "ERR", "LINE",
-                           "USER.DAT", "nul", "Con.txt", "lpt1.", "User.Dat"}) {
+  for (const char* name : {"CON", "PRN", "AUX", "NUL", "COM1", "LPT1", "PRN.DAT", "nul", "Con.txt",
+                           "lpt1.", "Aux.Dat"}) {
     EXPECT_TRUE(isDeviceName(name)) << name;
   }
-  for (const char* name : {"C:\\OPUS\\USER.DAT", ".\\USER.DAT", "opus/USER.DAT", "USERS",
-                           "USER.DAT.BAK", "COM2", "CONS", " NUL", "", ".NUL", "NUL X"}) {
+  for (const char* name : {"C:\\OPUS\\NUL.DAT", ".\\CON", "opus/PRN.DAT", "NULL", "PRN.DAT.BAK",
+                           "COM2", "CONS", " NUL", "", ".NUL", "NUL X"}) {
+    EXPECT_FALSE(isDeviceName(name)) << name;
+  }
+}
+
+// The names of no device on any host the program runs on; USER.DAT is the name the program
+// itself asks for.
+TEST(DeviceNames, UserErrAndLineAreOrdinaryNames) {
+  for (const char* name : {"USER", "USER.DAT", "User.Dat", "ERR", "ERR.LOG", "LINE", "line.dat"}) {
     EXPECT_FALSE(isDeviceName(name)) << name;
   }
 }
@@ -274,10 +282,24 @@ TEST_F(RecordFiles, ExistenceCountsFilesDirectoriesAndDeviceNames) {
   EXPECT_FALSE(fileExists("      "));
   EXPECT_FALSE(fileExists(path("USER.DAT") + std::string(1, '\0') + "X"));
   enterDirectory();
-  for (const char* device : {"USER.DAT", "nul", "Con.txt", "LPT1"}) {
+  for (const char* device : {"PRN.DAT", "nul", "Con.txt", "LPT1"}) {
     EXPECT_TRUE(fileExists(device)) << device << ", present or not, is a device";
   }
   EXPECT_FALSE(std::filesystem::exists(dir / "nul"));
+  EXPECT_TRUE(fileExists("USER.DAT")) << "present here";
+  EXPECT_FALSE(fileExists("ERR.LOG")) << "no device, and not here";
+}
+
+TEST_F(RecordFiles, BareNamesThatAreNoDeviceOpenAsFilesHere) {
+  enterDirectory();
+  testing::writeFile(dir / "USER.DAT", slot(1));
+  RecordFile& source = openRecordFile("USER.DAT", slotSize);
+  RecordFile& log = openRecordFile("ERR.LOG", targetSize);
+  EXPECT_EQ(readAllPrefixes(source), std::vector<std::string>{prefixOf(1)});
+  writeRecord(log, 1, targetRecord(1, 'n'));
+  closeRecordFile(source);
+  closeRecordFile(log);
+  EXPECT_EQ(testing::readFile(dir / "ERR.LOG"), targetRecord(1, 'n'));
 }
 
 TEST_F(RecordFiles, InSequenceEachRecordIsOneReadAndOneWriteAndNoPositioningCall) {

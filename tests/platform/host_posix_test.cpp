@@ -1,12 +1,18 @@
 // How the POSIX host maps the program's DOS-style names and file rules onto the file system.
 
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -328,6 +334,128 @@ TEST_F(PosixHostOnACaseInsensitiveVolume, ACreatedFileKeepsItsNameAsTyped) {
   host.close(created.handle);
   EXPECT_EQ(entriesOf(dir / "volume"), (std::vector<std::string>{"simplex"}));
   EXPECT_EQ(entriesOf(dir / "volume" / "simplex"), (std::vector<std::string>{"UserList.BBS"}));
+}
+
+// The variables that may name the locale, as the test found them; put back when it is done.
+class LocaleEnvironment : public ::testing::Test {
+ protected:
+  static constexpr std::array<const char*, 3> variables = {"LC_ALL", "LC_CTYPE", "LANG"};
+
+  LocaleEnvironment() {
+    for (std::size_t index = 0; index < variables.size(); ++index) {
+      if (const char* value = std::getenv(variables[index])) {
+        saved_[index] = value;
+      }
+    }
+  }
+
+  ~LocaleEnvironment() override {
+    for (std::size_t index = 0; index < variables.size(); ++index) {
+      set(variables[index], saved_[index]);
+    }
+  }
+
+  static void set(const char* variable, const std::optional<std::string>& value) {
+    if (value) {
+      ::setenv(variable, value->c_str(), 1);
+    } else {
+      ::unsetenv(variable);
+    }
+  }
+
+ private:
+  std::array<std::optional<std::string>, 3> saved_{};
+};
+
+TEST_F(LocaleEnvironment, TheFirstOfLcAllLcCtypeAndLangThatIsSetDecidesOnUtf8) {
+  struct Case {
+    std::optional<std::string> lcAll;
+    std::optional<std::string> lcCtype;
+    std::optional<std::string> lang;
+    TerminalEncoding encoding;
+  };
+  const auto utf8 = TerminalEncoding::utf8;
+  const auto singleByte = TerminalEncoding::singleByteIso;
+  const std::vector<Case> cases = {
+      {std::nullopt, std::nullopt, std::nullopt, singleByte},
+      {std::nullopt, std::nullopt, "en_US.UTF-8", utf8},
+      {std::nullopt, std::nullopt, "de_DE.utf8", utf8},
+      {std::nullopt, std::nullopt, "C.Utf-8@euro", utf8},
+      {std::nullopt, std::nullopt, "de_DE.ISO-8859-1", singleByte},
+      {std::nullopt, std::nullopt, "POSIX", singleByte},
+      {std::nullopt, std::nullopt, "UTF-8", utf8},  // macOS names the codeset alone
+      {std::nullopt, std::nullopt, "en_US", singleByte},
+      {std::nullopt, std::nullopt, "en_US.UTF-16", singleByte},
+      {std::nullopt, "C", "en_US.UTF-8", singleByte},
+      {std::nullopt, "en_US.UTF-8", "C", utf8},
+      {"C", "en_US.UTF-8", "en_US.UTF-8", singleByte},
+      {"en_US.UTF-8", "C", "C", utf8},
+      {"", "", "en_US.UTF-8", utf8},  // set but empty counts as not set
+  };
+  for (const Case& locale : cases) {
+    set("LC_ALL", locale.lcAll);
+    set("LC_CTYPE", locale.lcCtype);
+    set("LANG", locale.lang);
+    EXPECT_EQ(systemHost().terminalEncoding(), locale.encoding)
+        << locale.lcAll.value_or("-") << " " << locale.lcCtype.value_or("-") << " "
+        << locale.lang.value_or("-");
+  }
+}
+
+// A pseudo-terminal's two sides; the other side is what the program sees as its terminal.
+struct PseudoTerminal {
+  PseudoTerminal() {
+    controller = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (controller >= 0 && ::grantpt(controller) == 0 && ::unlockpt(controller) == 0) {
+      terminal = ::open(::ptsname(controller), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    }
+  }
+  ~PseudoTerminal() {
+    ::close(terminal);
+    ::close(controller);
+  }
+  PseudoTerminal(const PseudoTerminal&) = delete;
+  PseudoTerminal& operator=(const PseudoTerminal&) = delete;
+
+  int controller = -1;
+  int terminal = -1;
+};
+
+bool readable(int descriptor) {
+  pollfd watched{descriptor, POLLIN, 0};
+  return ::poll(&watched, 1, 5000) == 1;
+}
+
+TEST_F(PosixHost, OnlyATerminalIsATerminalNotEveryCharacterDevice) {
+  const PseudoTerminal pty;
+  ASSERT_GE(pty.terminal, 0) << "no pseudo-terminal";
+  EXPECT_TRUE(host.isTerminal(HostHandle{pty.terminal}));
+  const int null = ::open("/dev/null", O_RDWR);
+  EXPECT_TRUE(host.isCharacterDevice(HostHandle{null}));
+  EXPECT_FALSE(host.isTerminal(HostHandle{null}));
+  ::close(null);
+  testing::writeFile(dir / "file", "");
+  const int file = ::open((dir / "file").c_str(), O_RDONLY);
+  EXPECT_FALSE(host.isTerminal(HostHandle{file}));
+  ::close(file);
+}
+
+TEST_F(PosixHost, DiscardsWhatWasTypedAtATerminalAndNothingElsewhere) {
+  const PseudoTerminal pty;
+  ASSERT_GE(pty.terminal, 0) << "no pseudo-terminal";
+  ASSERT_EQ(::write(pty.controller, "echo TAIL\n", 10), 10);
+  ASSERT_TRUE(readable(pty.terminal)) << "the typed line did not arrive";
+  host.discardTypedInput(HostHandle{pty.terminal});
+  char buffer[32];
+  EXPECT_EQ(::read(pty.terminal, buffer, sizeof buffer), -1) << "a typed line was left";
+
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  ASSERT_EQ(::write(ends[1], "kept", 4), 4);
+  host.discardTypedInput(HostHandle{ends[0]});
+  EXPECT_EQ(::read(ends[0], buffer, sizeof buffer), 4);
+  ::close(ends[0]);
+  ::close(ends[1]);
 }
 
 }  // namespace

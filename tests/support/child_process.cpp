@@ -6,10 +6,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 #include <stdexcept>
+#include <string_view>
 #include <thread>
+
+// POSIX declares it in <unistd.h> on some systems only.
+extern char** environ;
 
 namespace migral::testing {
 
@@ -35,6 +41,23 @@ ExitResult exitResultOf(int status) {
   return result;
 }
 
+// This process's environment with the changes made: each change replaces or removes the
+// variables of its name.
+std::vector<std::string> changedEnvironment(const std::vector<std::string>& changes) {
+  const auto nameOf = [](std::string_view entry) { return entry.substr(0, entry.find('=')); };
+  std::vector<std::string> entries;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string_view name = nameOf(*entry);
+    if (std::none_of(changes.begin(), changes.end(),
+                     [&](const std::string& change) { return nameOf(change) == name; })) {
+      entries.emplace_back(*entry);
+    }
+  }
+  std::copy_if(changes.begin(), changes.end(), std::back_inserter(entries),
+               [](const std::string& change) { return change.find('=') != std::string::npos; });
+  return entries;
+}
+
 }  // namespace
 
 Deadline deadlineIn(std::chrono::milliseconds time) {
@@ -42,8 +65,7 @@ Deadline deadlineIn(std::chrono::milliseconds time) {
 }
 
 ChildProcess::ChildProcess(const std::vector<std::string>& command,
-                           std::array<int, 3> standardStreams,
-                           const std::filesystem::path& workingDirectory, int controllingTerminal) {
+                           std::array<int, 3> standardStreams, const ChildSetting& setting) {
   // Everything the child needs is made before the fork: after it, only plain system calls.
   std::vector<std::string> words = command;
   std::vector<char*> argv;
@@ -51,16 +73,22 @@ ChildProcess::ChildProcess(const std::vector<std::string>& command,
     argv.push_back(word.data());
   }
   argv.push_back(nullptr);
-  const std::string directory = workingDirectory.string();
+  const std::string directory = setting.workingDirectory.string();
+  std::vector<std::string> environment = changedEnvironment(setting.environment);
+  std::vector<char*> envp;
+  for (auto& entry : environment) {
+    envp.push_back(entry.data());
+  }
+  envp.push_back(nullptr);
 
   pid_ = ::fork();
   if (pid_ < 0) {
     failWith("fork");
   }
   if (pid_ == 0) {
-    if (controllingTerminal >= 0) {
+    if (setting.controllingTerminal >= 0) {
       ::setsid();
-      ::ioctl(controllingTerminal, TIOCSCTTY, 0);
+      ::ioctl(setting.controllingTerminal, TIOCSCTTY, 0);
     }
     for (int target = 0; target < 3; ++target) {
       const int stream = standardStreams[static_cast<std::size_t>(target)];
@@ -71,11 +99,16 @@ ChildProcess::ChildProcess(const std::vector<std::string>& command,
       }
     }
     // A test runner may ignore these; the command gets the defaults a console would give it.
-    ::signal(SIGPIPE, SIG_DFL);
-    ::signal(SIGINT, SIG_DFL);
+    for (const int signal : {SIGPIPE, SIGINT, SIGHUP, SIGTERM}) {
+      ::signal(signal, SIG_DFL);
+    }
+    for (const int signal : setting.ignoredSignals) {
+      ::signal(signal, SIG_IGN);
+    }
     if (!directory.empty() && ::chdir(directory.c_str()) != 0) {
       ::_exit(126);
     }
+    environ = envp.data();
     ::execvp(argv[0], argv.data());
     ::_exit(127);
   }

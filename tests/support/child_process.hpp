@@ -25,15 +25,27 @@ struct ExitResult {
   bool timedOut = false;
 };
 
+// How a command starts, beyond its standard streams.
+struct ChildSetting {
+  std::filesystem::path workingDirectory{};  // empty: this process's own
+  // With a terminal descriptor the command gets a session of its own with that terminal as its
+  // controlling terminal, as a program started from a console has.
+  int controllingTerminal = -1;
+  // The command gets this process's environment, changed by these entries: "NAME=value" sets a
+  // variable, "NAME" alone removes it.
+  std::vector<std::string> environment{};
+  // The command starts with these signals ignored, as nohup starts a command; every other
+  // signal that ends a program has its default action.
+  std::vector<int> ignoredSignals{};
+};
+
 // A started command; killed and reaped when it is dropped before it has ended.
 class ChildProcess {
  public:
   // The descriptors become the command's standard input, output and error; where one is -1, the
-  // command starts with that stream closed. With a terminal
-  // descriptor the command gets a session of its own with that terminal as its controlling
-  // terminal, as a program started from a console has.
+  // command starts with that stream closed.
   ChildProcess(const std::vector<std::string>& command, std::array<int, 3> standardStreams,
-               const std::filesystem::path& workingDirectory = {}, int controllingTerminal = -1);
+               const ChildSetting& setting = {});
   ~ChildProcess();
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;

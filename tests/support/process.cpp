@@ -142,7 +142,10 @@ ProcessResult runMigral(const ProcessOptions& options) {
   if (options.closedStream >= 0) {
     streams.at(static_cast<std::size_t>(options.closedStream)) = -1;
   }
-  ChildProcess child(words, streams, options.workingDirectory);
+  ChildProcess child(words, streams,
+                     {.workingDirectory = options.workingDirectory,
+                      .environment = options.environment,
+                      .ignoredSignals = options.ignoredSignals});
 
   closeIfOpen(inputDescriptor);
   closeIfOpen(outputDescriptor);
@@ -165,7 +168,9 @@ ProcessResult runMigral(const ProcessOptions& options) {
       written += static_cast<std::size_t>(put);
     }
     ::signal(SIGPIPE, oldHandler);
-    closeIfOpen(inputWriter);
+    if (!options.inputStaysOpen) {
+      closeIfOpen(inputWriter);
+    }
   }
 
   // A program started through an emulator may leave helpers behind (wine's server and services)
@@ -200,7 +205,7 @@ ProcessResult runMigral(const ProcessOptions& options) {
           sinks[index]->append(buffer, static_cast<std::size_t>(got));
           if (index == 0 && !interrupted && options.interruptWhen &&
               options.interruptWhen(result.output)) {
-            child.sendSignal(SIGINT);
+            child.sendSignal(options.interruptSignal != 0 ? options.interruptSignal : SIGINT);
             interrupted = true;
           }
         } else if (got == 0 || (errno != EAGAIN && errno != EINTR)) {
@@ -222,6 +227,7 @@ ProcessResult runMigral(const ProcessOptions& options) {
     // The time is up, or the pipes closed before the program was seen to end.
     end = child.wait(deadline);
   }
+  closeIfOpen(inputWriter);
   result.exitStatus = end->exitStatus;
   result.signal = end->signal;
   result.timedOut = end->timedOut;

@@ -29,8 +29,16 @@ struct ProcessOptions {
   std::vector<std::string> extraArguments{};
   std::chrono::seconds timeout{60};
   // Called with standard output so far whenever more arrives; once it gives true, the process
-  // gets SIGINT, as from the interrupt key.
+  // gets the interrupt signal, SIGINT as from the interrupt key unless another is chosen.
   std::function<bool(std::string_view output)> interruptWhen{};
+  int interruptSignal = 0;  // 0: SIGINT
+  // With a pipe, the input is written to it and the pipe stays open until the program ends, so
+  // that a reply the input does not hold is waited for.
+  bool inputStaysOpen = false;
+  // Changes to the program's environment, and the signals it starts with ignored, as
+  // ChildSetting takes them.
+  std::vector<std::string> environment{};
+  std::vector<int> ignoredSignals{};
 };
 
 struct ProcessResult {

@@ -70,7 +70,9 @@ Terminal::Terminal(const TerminalOptions& options)
     errorWriter = ends[1];
   }
   child_.emplace(options.command, std::array<int, 3>{terminal, terminal, errorWriter},
-                 options.workingDirectory, terminal);
+                 ChildSetting{.workingDirectory = options.workingDirectory,
+                              .controllingTerminal = terminal,
+                              .environment = options.environment});
   // The child holds the only other side now, so that its end closes the terminal.
   if (errorWriter != terminal) {
     ::close(errorWriter);

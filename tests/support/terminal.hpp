@@ -25,6 +25,8 @@ struct TerminalOptions {
   // collected apart.
   bool errorOnTerminal = false;
   std::chrono::seconds timeout{60};
+  // Changes to the command's environment, as ChildSetting takes them.
+  std::vector<std::string> environment{};
 };
 
 struct TerminalResult {

@@ -48,6 +48,20 @@ bool TestHost::isCharacterDevice(HostHandle handle) {
   return handle != errorHandle && platform::systemHost().isCharacterDevice(handle);
 }
 
+bool TestHost::isTerminal(HostHandle handle) {
+  if (handle == outputHandle) {
+    return outputIsTerminal;
+  }
+  if (handle == errorHandle) {
+    return errorIsTerminal;
+  }
+  return handle != inputHandle && platform::systemHost().isTerminal(handle);
+}
+
+void TestHost::discardTypedInput(HostHandle handle) {
+  record({.kind = CallKind::discardTypedInput, .handle = handle});
+}
+
 Transfer TestHost::read(HostHandle handle, std::span<char> buffer) {
   record({.kind = CallKind::read, .handle = handle, .size = buffer.size()});
   if (handle == inputHandle) {

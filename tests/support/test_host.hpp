@@ -18,6 +18,11 @@ struct ProgramExit {
   int status;
 };
 
+// Thrown where the program would end the process as the interrupt would.
+struct ProgramInterrupted {
+  int interrupt;
+};
+
 enum class CallKind {
   read,
   write,
@@ -28,6 +33,7 @@ enum class CallKind {
   createNew,
   truncateTo,
   close,
+  discardTypedInput,
 };
 
 struct HostCall {
@@ -58,7 +64,15 @@ class TestHost : public platform::Host {
   std::optional<platform::HostCause> inputReadFailure;
   bool inputIsDevice = false;
   bool outputIsDevice = false;
+  // Terminals show names by the encoding; a terminal is a device too, which these do not set.
+  bool outputIsTerminal = false;
+  bool errorIsTerminal = false;
+  platform::TerminalEncoding encoding = platform::TerminalEncoding::utf8;
   platform::OsVersion version{5, 0};
+
+  // The program's answer to an interrupt, once it catches them; a test calls it as the host's
+  // handler would.
+  platform::InterruptHandler interruptHandler = nullptr;
 
   std::string output;  // everything standard output took
   std::string error;   // everything standard error took
@@ -76,6 +90,9 @@ class TestHost : public platform::Host {
 
   platform::HostHandle standardHandle(platform::StandardStream stream) override;
   bool isCharacterDevice(platform::HostHandle handle) override;
+  bool isTerminal(platform::HostHandle handle) override;
+  platform::TerminalEncoding terminalEncoding() override { return encoding; }
+  void discardTypedInput(platform::HostHandle handle) override;
   platform::Transfer read(platform::HostHandle handle, std::span<char> buffer) override;
   platform::Transfer write(platform::HostHandle handle, std::span<const char> bytes) override;
   void seekRelative(platform::HostHandle handle, std::int64_t distance) override;
@@ -91,6 +108,10 @@ class TestHost : public platform::Host {
   platform::OsVersion osVersion() override { return version; }
   bool prepareProcess() override { return true; }
   [[noreturn]] void exitProcess(int status) override { throw ProgramExit{status}; }
+  void catchInterrupts(platform::InterruptHandler handler) override { interruptHandler = handler; }
+  [[noreturn]] void endByInterrupt(platform::HostInterrupt interrupt) override {
+    throw ProgramInterrupted{interrupt.value};
+  }
 
  private:
   void record(HostCall call);

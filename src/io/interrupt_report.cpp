@@ -1,0 +1,158 @@
+#include "io/interrupt_report.hpp"
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "io/failure_report.hpp"
+#include "io/record_file.hpp"
+
+namespace migral::io {
+
+namespace {
+
+constexpr std::string_view lineBeforeTheList = "\r\nmigral: interrupted; no file was changed\r\n";
+constexpr std::string_view lineStart = "\r\nmigral: interrupted; records written to ";
+constexpr std::string_view beforeTheCount = ": ";
+constexpr std::string_view lineEnd = ", the records after them are as they were\r\n";
+
+// The digits of the largest count of records.
+constexpr std::size_t countDigits = 10;
+constexpr std::uint32_t decimalBase = 10;
+
+enum class ListWrite : std::uint8_t {
+  idle,                     // no record of the list is being written
+  writing,                  // a record is being written
+  interruptedWhileWriting,  // a record is being written, and an interrupt waits for it
+  ending,                   // the program ends by an interrupt
+};
+
+// The state the handler shares with the program. It may only touch lock-free atomics.
+std::atomic<ListWrite> listWrite{ListWrite::idle};
+std::atomic<std::int32_t> recordsInList{0};
+std::atomic<int> waitingInterrupt{0};
+std::atomic<bool> listNamed{false};
+static_assert(std::atomic<ListWrite>::is_always_lock_free &&
+              std::atomic<std::int32_t>::is_always_lock_free &&
+              std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
+
+// The line naming the list, made when the list is named, up to its count; the handler writes
+// the count and the end behind that, into the room left for them. Only one answer ever does.
+std::string line;
+std::size_t countStart = 0;
+
+// The count's decimal digits at the place; gives the place behind them. By hand: no function of
+// the standard library is sure to be safe in a handler, but for a few such as memcpy.
+char* putCount(char* at, std::int32_t count) {
+  auto value = static_cast<std::uint32_t>(count);
+  std::size_t digits = 1;
+  for (std::uint32_t rest = value / decimalBase; rest != 0; rest /= decimalBase) {
+    ++digits;
+  }
+  char* const end = at + digits;
+  for (char* digit = end; digit != at; value /= decimalBase) {
+    *--digit = static_cast<char>('0' + value % decimalBase);
+  }
+  return end;
+}
+
+std::string_view composedLine() {
+  if (!listNamed.load()) {
+    return lineBeforeTheList;
+  }
+  char* const start = line.data();
+  char* at = putCount(start + countStart, recordsInList.load());
+  std::memcpy(at, lineEnd.data(), lineEnd.size());
+  at += lineEnd.size();
+  return {start, static_cast<std::size_t>(at - start)};
+}
+
+[[noreturn]] void endWithTheLine(platform::HostInterrupt interrupt) {
+  platform::Host& host = platform::host();
+  host.write(host.standardHandle(platform::StandardStream::error), composedLine());
+  host.endByInterrupt(interrupt);
+  std::abort();  // the host's end never comes back; this only tells the compiler so
+}
+
+// Only where the host answers an interrupt on a thread of its own (Windows) can the program's
+// thread meet an answer that is ending the program; it must write nothing more meanwhile.
+[[noreturn]] void awaitTheEnd() {
+  while (true) {
+    // An atomic access in every pass makes the loop a wait the compiler keeps.
+    static_cast<void>(listWrite.load());
+  }
+}
+
+}  // namespace
+
+void catchInterrupts() {
+  listWrite.store(ListWrite::idle);
+  listNamed.store(false);
+  recordsInList.store(0);
+  platform::host().catchInterrupts(answerInterrupt);
+}
+
+void reportRecordsWrittenTo(std::string_view listName) {
+  // While the line changes, an answer takes the one that names no list.
+  listNamed.store(false);
+  std::string prepared(lineStart);
+  prepared += shownOnStandardError(preparedName(listName));
+  prepared += beforeTheCount;
+  countStart = prepared.size();
+  prepared.resize(countStart + countDigits + lineEnd.size());
+  line = std::move(prepared);
+  recordsInList.store(0);
+  listNamed.store(true);
+  // An answer that began before the list was named says that no file was changed: the list
+  // must not be opened then.
+  if (listWrite.load() == ListWrite::ending) {
+    awaitTheEnd();
+  }
+}
+
+void beginListRecord() {
+  ListWrite state = ListWrite::idle;
+  while (!listWrite.compare_exchange_weak(state, ListWrite::writing)) {
+    if (state == ListWrite::ending) {
+      awaitTheEnd();
+    }
+    state = ListWrite::idle;
+  }
+}
+
+void endListRecord(std::int32_t recordsWritten) {
+  recordsInList.store(recordsWritten);
+  ListWrite state = ListWrite::writing;
+  if (!listWrite.compare_exchange_strong(state, ListWrite::idle)) {
+    // An interrupt came while the record was written, and left the end to this thread; only
+    // this thread changes that state. The list holds the record now.
+    listWrite.store(ListWrite::ending);
+    endWithTheLine(platform::HostInterrupt{waitingInterrupt.load()});
+  }
+}
+
+void answerInterrupt(platform::HostInterrupt interrupt) {
+  ListWrite state = listWrite.load();
+  while (true) {
+    switch (state) {
+      case ListWrite::idle:
+        if (listWrite.compare_exchange_weak(state, ListWrite::ending)) {
+          endWithTheLine(interrupt);
+        }
+        break;
+      case ListWrite::writing:
+        waitingInterrupt.store(interrupt.value);
+        if (listWrite.compare_exchange_weak(state, ListWrite::interruptedWhileWriting)) {
+          return;
+        }
+        break;
+      // One interrupt takes effect already; a second one, the key pressed again, adds nothing.
+      case ListWrite::interruptedWhileWriting:
+      case ListWrite::ending:
+        return;
+    }
+  }
+}
+
+}  // namespace migral::io

@@ -1,0 +1,32 @@
+#pragma once
+
+// The line the program leaves on standard error when it is interrupted (the interrupt key, a
+// hang-up of its terminal, a request to end): how many records it wrote to the list, and that
+// the records after them are as they were, as dd tells its records. Then the program ends as
+// the interrupt would have ended it, without its end steps.
+
+#include <cstdint>
+#include <string_view>
+
+#include "platform/host.hpp"
+
+namespace migral::io {
+
+// From start-up on, an interrupt is answered with the line. Until the list is named, the line
+// says that no file was changed.
+void catchInterrupts();
+
+// The list is about to be opened: from now on the line names it and the records written to it.
+void reportRecordsWrittenTo(std::string_view listName);
+
+// Around every write of a record to the list. An interrupt that comes while a record is
+// written takes effect once it is written, so that the count on the line is what the list holds.
+void beginListRecord();
+// The list holds the records up to this number now.
+void endListRecord(std::int32_t recordsWritten);
+
+// The program's answer to an interrupt, called by the host's handler: it does only what is safe
+// in a signal handler.
+void answerInterrupt(platform::HostInterrupt interrupt);
+
+}  // namespace migral::io

@@ -1,0 +1,29 @@
+#pragma once
+
+// How names reach a terminal. Bytes from the user file and bytes the operator typed are data:
+// on a terminal none of them may act as a control (move the cursor, clear the screen, retitle
+// the window, make the terminal answer into the input), as ls shows names. The program's own
+// texts and line ends are not touched, and files and pipes get every byte as it is.
+
+#include <string>
+#include <string_view>
+
+#include "platform/host.hpp"
+
+namespace migral::io {
+
+// Appends a DOS text, such as a user's name from the OPUS file, as the terminal is to show it:
+// each byte as exactly one visible character, so that a column of them stays in its place. In
+// UTF-8 that is the character code page 437, the DOS screen's, gives the byte, controls
+// included (1B as a left arrow); in a single-byte encoding the bytes that would act show as "?".
+void appendDosText(std::string& shown, std::string_view text, platform::TerminalEncoding encoding);
+
+// Appends a text the operator typed, in the terminal's own encoding, as typed, but with every
+// byte of a control character, and in UTF-8 every byte that is no part of a character, as "?".
+void appendTypedText(std::string& shown, std::string_view text,
+                     platform::TerminalEncoding encoding);
+
+// The typed text as the terminal is to show it.
+std::string typedTextShown(std::string_view text, platform::TerminalEncoding encoding);
+
+}  // namespace migral::io

@@ -1,0 +1,122 @@
+#include "io/terminal_display.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace migral::io {
+namespace {
+
+using namespace std::string_literals;
+using platform::TerminalEncoding;
+
+std::string dosShown(std::string_view text, TerminalEncoding encoding) {
+  std::string shown;
+  appendDosText(shown, text, encoding);
+  return shown;
+}
+
+// The characters of code page 437 written down apart from the program's table, from the DOS
+// screen's character set.
+TEST(DosText, ShowsEveryByteAsItsCodePage437CharacterInUtf8) {
+  struct Case {
+    std::string bytes;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"JOHN DOE", "JOHN DOE"},
+      {"\x8fSA", "ÅSA"},
+      {"M\x81LLER", "MüLLER"},
+      {"\x1b[2J", "←[2J"},
+      {"\x07\x08\x09\x0a\x0d", "•◘○◙♪"},
+      {"\x01\x02\x1a\x1f\x7f", "☺☻→▼⌂"},
+      {"\0"s, " "},
+      {"\x80\x9b\x9f\xa0\xe1", "Ç¢ƒáß"},
+      {"\xb0\xc9\xcd\xbb\xdb", "░╔═╗█"},
+      {"\xe0\xe3\xf1\xfb\xfe\xff", "απ±√■\u00a0"},
+  };
+  for (const Case& text : cases) {
+    EXPECT_EQ(dosShown(text.bytes, TerminalEncoding::utf8), text.shown) << text.shown;
+  }
+}
+
+// One visible character for each byte, whatever the byte: the level column stays in place.
+TEST(DosText, GivesEachOfTheTwoHundredFiftySixBytesOneCharacterOfItsOwn) {
+  std::string everyByte;
+  for (int byte = 0; byte < 256; ++byte) {
+    everyByte.push_back(static_cast<char>(byte));
+  }
+  const std::string shown = dosShown(everyByte, TerminalEncoding::utf8);
+  std::size_t characters = 0;
+  for (const char byte : shown) {
+    const auto value = static_cast<unsigned char>(byte);
+    characters += (value & 0xC0U) != 0x80U ? 1 : 0;
+    EXPECT_TRUE(value >= 0x20 && value != 0x7F) << "a control byte in " << shown;
+  }
+  EXPECT_EQ(characters, 256u);
+  EXPECT_EQ(shown.find("\xc2\x80"), std::string::npos);
+}
+
+TEST(DosText, ShowsTheBytesThatActOnASingleByteTerminalAsQuestionMarks) {
+  const std::string name = "\x1b]0;x\x07 \x8f\x9b\x85 \xc9\xe1\xff \x7f\0"s;
+  EXPECT_EQ(dosShown(name, TerminalEncoding::singleByteIso), "?]0;x? ??? \xc9\xe1\xff ??");
+  // The bytes 80-9F are letters of a DOS code page: on its console they show as on the DOS
+  // screen.
+  EXPECT_EQ(dosShown(name, TerminalEncoding::singleByteDos), "?]0;x? \x8f\x9b\x85 \xc9\xe1\xff ??");
+}
+
+struct TypedCase {
+  const char* label;
+  std::string typed;
+  std::string shown;
+};
+
+void PrintTo(const TypedCase& typed, std::ostream* stream) {
+  *stream << typed.label;
+}
+
+class TypedTextInUtf8 : public ::testing::TestWithParam<TypedCase> {};
+
+TEST_P(TypedTextInUtf8, ShowsEveryCharacterAsTypedButControlsAndBytesOfNoCharacter) {
+  EXPECT_EQ(typedTextShown(GetParam().typed, TerminalEncoding::utf8), GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Characters, TypedTextInUtf8,
+    ::testing::Values(TypedCase{"Ascii", "C:\\OPUS\\USER.DAT", "C:\\OPUS\\USER.DAT"},
+                      TypedCase{"TwoByteLetters", "Müller", "Müller"},
+                      TypedCase{"ThreeAndFourBytes", "€ 😀", "€ 😀"},
+                      TypedCase{"ArrowKey", "AB\x1b[DC", "AB?[DC"},
+                      TypedCase{"C0AndDelete", "\t\r\x7f\0"s, "????"},
+                      // U+0085 and U+009B, the C1 controls NEL and CSI: a ? for each byte.
+                      TypedCase{"C1Controls", "a\xc2\x85z\xc2\x9b", "a??z??"},
+                      TypedCase{"LastCharacterBeforeC1Range", "\xc2\xa0", "\xc2\xa0"},
+                      TypedCase{"StrayContinuationBytes",
+                                "\x80\xbf"
+                                "A",
+                                "??A"},
+                      TypedCase{"OverlongForms", "\xc0\xaf\xe0\x80\xaf", "?????"},
+                      TypedCase{"Surrogate", "\xed\xa0\x80", "???"},
+                      TypedCase{"PastTheLastCodePoint", "\xf4\x90\x80\x80\xf5", "?????"},
+                      TypedCase{"CutShortAtTheEnd", "A\xe2\x82", "A??"},
+                      TypedCase{"CutShortByAControl", "\xe2\x1b[", "??["},
+                      TypedCase{"LatinOneByte", "M\xfcller", "M?ller"}),
+    [](const auto& tested) { return std::string(tested.param.label); });
+
+TEST(TypedText, OnASingleByteTerminalShowsOnlyTheBytesThatActAsQuestionMarks) {
+  const std::string typed = "\x1b[D M\xfcller \x9b\x85 \xc3\xbc\x7f";
+  EXPECT_EQ(typedTextShown(typed, TerminalEncoding::singleByteIso), "?[D M\xfcller ?? \xc3\xbc?");
+  EXPECT_EQ(typedTextShown(typed, TerminalEncoding::singleByteDos),
+            "?[D M\xfcller \x9b\x85 \xc3\xbc?");
+}
+
+TEST(TypedText, KeepsOneCharacterForEveryByteItReplaces) {
+  for (const TerminalEncoding encoding :
+       {TerminalEncoding::utf8, TerminalEncoding::singleByteIso, TerminalEncoding::singleByteDos}) {
+    const std::string typed = "\x1b\x01\xc2\x9b\xff";
+    EXPECT_EQ(typedTextShown(typed, encoding).size(), typed.size());
+  }
+}
+
+}  // namespace
+}  // namespace migral::io
