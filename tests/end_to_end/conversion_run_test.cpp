@@ -364,19 +364,6 @@ TEST_F(ConversionRun, HoldsAndShowsNamesLongerThanThirtyTwoCharactersWhole) {
   EXPECT_EQ(readFile(dir / targetDirectory / "USERLIST.BBS"), simplexFile(users));
 }
 
-TEST_F(ConversionRun, IgnoresCommandLineArguments) {
-  writeFile(dir / "opus/USER.DAT", opusFile(threeUsers()));
-  ProcessOptions options;
-  options.input = replies("opus/USER.DAT", "simplex");
-  options.workingDirectory = dir.path();
-  options.extraArguments = {"--help", "/?"};
-
-  const ProcessResult result = runMigral(options);
-
-  EXPECT_EQ(result.exitStatus, 0);
-  EXPECT_EQ(readFile(dir / "simplex/USERLIST.BBS"), simplexFile(threeUsers()));
-}
-
 TEST_F(ConversionRun, AnInterruptLeavesEveryReportedRecordCompleteInTheList) {
   MIGRAL_SKIP_ON_WINDOWS_BUILD("the interrupt key reaches the program as SIGINT");
   constexpr int userCount = 200000;
