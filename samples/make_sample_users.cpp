@@ -1,11 +1,10 @@
 // Writes the sample OPUS user file that the README's "Try it" converts: five users with distinct
 // names, levels and flags, each in a slot of 1024 bytes as OPUS keeps them, the bytes the
-// conversion does not use left zero.
+// conversion does not use left zero. The slots are laid out from the program's own record layout.
 //
 //   make_sample_users FILE
 
 #include <array>
-#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <span>
@@ -17,50 +16,28 @@
 
 namespace {
 
-using migral::conversion::sourceSlotSize;
-using migral::conversion::storeLittleEndian;
+using namespace migral::conversion;
 using Slot = std::array<char, sourceSlotSize>;
-
-// Where the used fields of the record lie in a slot.
-constexpr std::size_t userNameOffset = 0;
-constexpr std::size_t userNameWidth = 36;
-constexpr std::size_t copyText1Offset = 36;
-constexpr std::size_t copyText1Width = 36;
-constexpr std::size_t copyText2Offset = 72;
-constexpr std::size_t copyText2Width = 16;
-constexpr std::size_t copyText3Offset = 88;
-constexpr std::size_t copyText3Width = 16;
-constexpr std::size_t copyWord1Offset = 136;
-constexpr std::size_t levelCodeOffset = 138;
-constexpr std::size_t flagWordOffset = 146;
-constexpr std::size_t copyLong1Offset = 160;
-
-struct SampleUser {
-  std::string_view userName;
-  std::string_view copyText1;
-  std::string_view copyText2;
-  std::string_view copyText3;
-  std::uint16_t copyWord1;
-  std::uint8_t levelCode;
-  std::uint16_t flagWord;
-  std::uint32_t copyLong1;
-};
 
 // The levels cover the ladder's kinds: the top codes, a code kept as it is, codes in steps of the
 // ladder and the lowest; the flag bytes set each of the four flags that the conversion carries.
-constexpr auto sampleUsers = std::to_array<SampleUser>({
-    {"SAM SYSOP", "BOSTON, MA", "617-555-0101", "LETMEIN", 1, 255, 0x0080, 1986},
-    {"COLIN COSYSOP", "PORTLAND, OR", "503-555-0102", "OPENSESAME", 2, 190, 0x0010, 1987},
-    {"NORA NETMAIL", "AUSTIN, TX", "512-555-0103", "ECHOMAIL", 3, 100, 0x0028, 1988},
-    {"FRED FILEBASE", "DULUTH, MN", "218-555-0104", "ZMODEM", 4, 48, 0x0008, 1989},
-    {"GUEST", "", "", "", 5, 10, 0x0000, 0},
+// Fields: userName, copyText1 to 3, copyWord1, levelCode, flagWord, copyWord2, copyLong1 and 2,
+// copyByte, copyWord3.
+constexpr auto sampleUsers = std::to_array<SourceUserRecord>({
+    {"SAM SYSOP", "BOSTON, MA", "617-555-0101", "LETMEIN", 1, 255, 0x0080, 0, 1986, 0, 0, 0},
+    {"COLIN COSYSOP", "PORTLAND, OR", "503-555-0102", "OPENSESAME", 2, 190, 0x0010, 0, 1987, 0, 0,
+     0},
+    {"NORA NETMAIL", "AUSTIN, TX", "512-555-0103", "ECHOMAIL", 3, 100, 0x0028, 0, 1988, 0, 0, 0},
+    {"FRED FILEBASE", "DULUTH, MN", "218-555-0104", "ZMODEM", 4, 48, 0x0008, 0, 1989, 0, 0, 0},
+    {"GUEST", "", "", "", 5, 10, 0x0000, 0, 0, 0, 0, 0},
 });
 
 void putText(Slot& slot, std::size_t offset, std::size_t width, std::string_view text) {
   migral::io::fitText(std::span<char>(slot).subspan(offset, width), text);
 }
 
-Slot slotOf(const SampleUser& user) {
+Slot slotOf(const SourceUserRecord& user) {
+  using namespace sourceLayout;
   Slot slot{};
   putText(slot, userNameOffset, userNameWidth, user.userName);
   putText(slot, copyText1Offset, copyText1Width, user.copyText1);
@@ -69,7 +46,11 @@ Slot slotOf(const SampleUser& user) {
   storeLittleEndian<copyWord1Offset>(slot, user.copyWord1);
   storeLittleEndian<levelCodeOffset>(slot, user.levelCode);
   storeLittleEndian<flagWordOffset>(slot, user.flagWord);
+  storeLittleEndian<copyWord2Offset>(slot, user.copyWord2);
   storeLittleEndian<copyLong1Offset>(slot, user.copyLong1);
+  storeLittleEndian<copyLong2Offset>(slot, user.copyLong2);
+  storeLittleEndian<copyByteOffset>(slot, user.copyByte);
+  storeLittleEndian<copyWord3Offset>(slot, user.copyWord3);
   return slot;
 }
 
@@ -82,7 +63,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::ofstream file(words[1], std::ios::binary | std::ios::trunc);
-  for (const SampleUser& user : sampleUsers) {
+  for (const SourceUserRecord& user : sampleUsers) {
     const Slot slot = slotOf(user);
     file.write(slot.data(), static_cast<std::streamsize>(slot.size()));
   }
