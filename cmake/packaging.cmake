@@ -25,7 +25,6 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
 set(CPACK_PACKAGE_CONTACT "${MIGRAL_PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGE_CHECKSUM SHA256)
-set(CPACK_SOURCE_GENERATOR TGZ)
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_SYSTEM_NAME win64)
@@ -37,7 +36,8 @@ endif()
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# The C library, as the program links it, found by dpkg-shlibdeps; nothing else.
+# Depends, from dpkg-shlibdeps: the libraries the program links dynamically, which for the static
+# release program are none.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The summary above is the first line of the description; this is the rest.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
@@ -45,7 +45,8 @@ set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
     "(USER.DAT, fixed 1024-byte user slots) into the user list of a SIMPLEX 1.0x\n"
     "system (USERLIST.BBS, fixed 152-byte records). It asks for the OPUS file and\n"
     "the SIMPLEX directory, then converts every user and prints one progress line\n"
-    "per user, with the console dialogue and failure reports of the MS-DOS original.")
+    "per user, with the console dialogue and failure reports of the MS-DOS\n"
+    "original.")
 string(JOIN "" CPACK_DEBIAN_PACKAGE_DESCRIPTION ${CPACK_DEBIAN_PACKAGE_DESCRIPTION})
 
 # The staged files get the date of the source and fixed permissions before they are packed.
