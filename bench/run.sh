@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# The benchmark: builds the release program and the floor, generates OPUS user files of 10,000,
-# 100,000 and 1,000,000 users, times whole runs of migral against the floor (the bare system
-# calls a conversion needs), and prints users per second, the ratio, peak resident memory and the
-# system calls per user. Then one run over a sparse source past 2 GiB.
+# The benchmark: builds the program as the release preset ships it and the floor, generates OPUS
+# user files of 500 (a typical board, where the start-up weighs most), 10,000, 100,000 and
+# 1,000,000 users, times whole runs of migral against the floor (the bare system calls a
+# conversion needs), and prints users per second, the ratio, peak resident memory and the system
+# calls per user. Then one run over a sparse source past 2 GiB.
 #
-#   bench/run.sh            all of it (a few minutes, under 1 GB of disk at the peak)
-#   RUNS=3 bench/run.sh     fewer runs per size (the median is quoted)
+#   bench/run.sh                            all of it (a few minutes, under 1 GB of disk at the peak)
+#   RUNS=3 SHORT_RUNS=51 bench/run.sh       fewer runs per size (the median is quoted); SHORT_RUNS
+#                                           is for the runs of a few milliseconds (500 users, none)
 #
 # Peak memory needs GNU time (Debian package time), the system-call count strace (package
 # strace), the instruction count valgrind (package valgrind); without them those figures are left
@@ -15,12 +17,15 @@ shopt -s inherit_errexit
 cd "$(dirname "$0")/.."
 
 runs=${RUNS:-7}
+# A run of 500 users takes about a millisecond, where the machine's noise is large against it: many
+# more runs keep its median steady.
+short_runs=${SHORT_RUNS:-301}
 work=$(mktemp -d "${TMPDIR:-/tmp}/migral-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
-cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DMIGRAL_BUILD_TESTS=OFF >/dev/null
-cmake --build build-bench >/dev/null
-migral=$PWD/build-bench/src/migral
+cmake --preset release >/dev/null
+cmake --build --preset release --target migral >/dev/null
+migral=$PWD/build-release/src/migral
 c++ -std=c++20 -O2 -o "$work/floor" bench/floor.cpp
 c++ -std=c++20 -O2 -o "$work/make_source" bench/make_source.cpp
 
@@ -46,17 +51,18 @@ if ! command -v valgrind >/dev/null; then
 fi
 
 # One run of the command on a fresh target, the replies on standard input and standard output
-# thrown away; prints its wall time in nanoseconds.
+# thrown away; prints its wall time in nanoseconds. The clock is the shell's own, read without
+# starting a process, so that nothing but the run falls between its two readings.
 timed_run() {
   rm -f "$target_file"
   local start end
-  start=$(date +%s%N)
+  start=${EPOCHREALTIME/[.,]/}
   "$@" <"$work/replies" >/dev/null
-  end=$(date +%s%N)
-  echo $((end - start))
+  end=${EPOCHREALTIME/[.,]/}
+  echo $(((end - start) * 1000))
 }
 
-median() { sort -n | sed -n "$(((runs + 1) / 2))p"; }
+median() { sort -n | sed -n "$(((count + 1) / 2))p"; }
 
 # A benchmark that converts nothing measures nothing: every user must be in the target.
 check_target() {
@@ -79,14 +85,15 @@ peak_kib() {
 }
 
 # Times migral and the floor on a source of the given size, their runs taken in turn so that a
-# change in the machine's load falls on both; prints users, both medians and the peak memory.
+# change in the machine's load falls on both, as many times as given (default: RUNS); prints
+# users, both medians and the peak memory.
 measure() {
-  local users=$1 migral_times=() floor_times=()
+  local users=$1 count=${2:-$runs} migral_times=() floor_times=()
   "$work/make_source" "$source_file" "$users"
   # One run first, so that every timed run finds the source in the page cache.
   timed_run "$migral" >/dev/null
   check_target "$users"
-  for ((run = 0; run < runs; run++)); do
+  for ((run = 0; run < count; run++)); do
     migral_times+=("$(timed_run "$migral")")
     floor_times+=("$(timed_run "${floor[@]}")")
   done
@@ -96,14 +103,16 @@ measure() {
     "$(peak_kib)"
 }
 
-echo "median of $runs runs each, standard output to /dev/null"
+echo "median of $runs runs each ($short_runs for no users and 500), standard output to /dev/null"
 # What a run costs before and after its users: the start-up, the dialogue, the opens, the end.
-measure 0 | awk '{
-  printf "start-up and end (no users): migral %.1f ms, floor %.1f ms\n", $2 / 1e6, $3 / 1e6 }'
+measure 0 "$short_runs" | awk '{
+  printf "start-up and end (no users): migral %.2f ms, floor %.2f ms\n", $2 / 1e6, $3 / 1e6 }'
 printf '%-10s %15s %15s %15s %16s\n' users 'migral users/s' 'floor users/s' 'migral / floor' \
   'peak RSS (KiB)'
-for users in 10000 100000 1000000; do
-  measure "$users" | awk '{
+for users in 500 10000 100000 1000000; do
+  size_runs=$runs
+  ((users > 500)) || size_runs=$short_runs
+  measure "$users" "$size_runs" | awk '{
     printf "%-10d %15.0f %15.0f %15.3f %16s\n", $1, $1 / ($2 / 1e9), $1 / ($3 / 1e9), $2 / $3, $4 }'
 done
 

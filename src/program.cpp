@@ -1,6 +1,8 @@
 #include "program.hpp"
 
+#include "command_line.hpp"
 #include "conversion/conversion_run.hpp"
+#include "io/failure_report.hpp"
 #include "io/io_layer.hpp"
 #include "io/program_end.hpp"
 #include "platform/host.hpp"
@@ -27,13 +29,53 @@ int exitStatusOf(conversion::RunOutcome outcome) {
   return io::exitStatusFailure;
 }
 
+// Help and the version are asked for by a reader or a script; a text that does not reach standard
+// output fails as a console line would. A reader that has gone away (a closed pipe) wanted no
+// more of it.
+[[noreturn]] void showText(std::string_view text) {
+  platform::Host& host = platform::host();
+  const platform::Transfer put =
+      host.write(host.standardHandle(platform::StandardStream::output), text);
+  const bool storedNothing = put.bytes == 0 && put.cause == platform::HostCause::none;
+  if (put.cause == platform::HostCause::noRoom || storedNothing) {
+    io::failIo(io::FailureCode::noRoom, io::IoOperation::write, io::consoleName);
+  }
+  if (put.cause == platform::HostCause::accessDenied) {
+    io::failIo(io::FailureCode::writeDenied, io::IoOperation::write, io::consoleName);
+  }
+  io::endProgram(io::exitStatusSuccess);
+}
+
+[[noreturn]] void refuseArgument(std::string_view argument) {
+  platform::Host& host = platform::host();
+  host.write(host.standardHandle(platform::StandardStream::error),
+             refusalText(argument, platform::hostLineEnd));
+  io::endProgram(exitStatusUsageError);
+}
+
+// Returns only when the arguments ask for the dialogue.
+void answerCommandLine(std::span<const std::string_view> arguments) {
+  const CommandLine commandLine = readCommandLine(arguments);
+  switch (commandLine.action) {
+    case CommandLineAction::runDialogue:
+      return;
+    case CommandLineAction::showHelp:
+      showText(helpText(platform::hostLineEnd));
+    case CommandLineAction::showVersion:
+      showText(versionText(platform::hostLineEnd));
+    case CommandLineAction::refuseArgument:
+      refuseArgument(commandLine.offendingArgument);
+  }
+}
+
 }  // namespace
 
-void runProgram() {
+void runProgram(std::span<const std::string_view> arguments) {
   platform::Host& host = platform::host();
   if (host.osVersion().major < oldestSupportedMajorVersion || !host.prepareProcess()) {
     host.exitProcess(exitStatusCannotRun);
   }
+  answerCommandLine(arguments);
   io::setUpIoLayer();
   io::endProgram(exitStatusOf(conversion::runConversion()));
 }

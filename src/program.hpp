@@ -1,12 +1,17 @@
 #pragma once
 
-// The program from start to end: start-up, the conversion run, the end with its exit status.
+// The program from start to end: start-up, the command line, the conversion run, the end with its
+// exit status.
+
+#include <span>
+#include <string_view>
 
 namespace migral {
 
 // The oldest operating system the program runs on: MS-DOS 2.0, the first with file handles.
 inline constexpr int oldestSupportedMajorVersion = 2;
 
-[[noreturn]] void runProgram();
+// The arguments come without the program's own name.
+[[noreturn]] void runProgram(std::span<const std::string_view> arguments);
 
 }  // namespace migral

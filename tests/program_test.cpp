@@ -12,7 +12,7 @@ TEST(StartUp, EndsAtOnceAndSilentlyOnASystemOlderThanTwo) {
   host.version = {1, 25};
   platform::ScopedHost scoped(host);
   try {
-    runProgram();
+    runProgram({});
     FAIL() << "runProgram returned";
   } catch (const testing::ProgramExit& exit) {
     EXPECT_NE(exit.status, 0);

@@ -3,26 +3,10 @@
 #include "conversion/little_endian.hpp"
 
 namespace migral::conversion {
-namespace {
 
-// The prefix holds 34 fields packed without gaps; these are the ones the conversion uses. The
-// others are read with the prefix and left alone.
-constexpr std::size_t userNameOffset = 0;
-constexpr std::size_t userNameWidth = 36;
-constexpr std::size_t copyText1Offset = 36;
-constexpr std::size_t copyText1Width = 36;
-constexpr std::size_t copyText2Offset = 72;
-constexpr std::size_t copyText2Width = 16;
-constexpr std::size_t copyText3Offset = 88;
-constexpr std::size_t copyText3Width = 16;
-constexpr std::size_t copyWord1Offset = 136;
-constexpr std::size_t levelCodeOffset = 138;
-constexpr std::size_t flagWordOffset = 146;
-constexpr std::size_t copyWord2Offset = 156;
-constexpr std::size_t copyLong1Offset = 160;
-constexpr std::size_t copyLong2Offset = 164;
-constexpr std::size_t copyByteOffset = 173;
-constexpr std::size_t copyWord3Offset = 174;
+using namespace sourceLayout;
+
+namespace {
 
 template <std::size_t offset, std::size_t width>
 std::string_view textAt(const SourceRecordBytes& bytes) {

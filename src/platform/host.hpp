@@ -141,6 +141,14 @@ class Host {
   [[noreturn]] virtual void endByInterrupt(HostInterrupt interrupt) = 0;
 };
 
+// The line end of the host's own text, which its tools and scripts expect of a program's messages
+// to them (help, version): LF on POSIX, CR LF on Windows. The DOS dialogue keeps CR LF everywhere.
+#if defined(_WIN32)
+inline constexpr std::string_view hostLineEnd = "\r\n";
+#else
+inline constexpr std::string_view hostLineEnd = "\n";
+#endif
+
 // The host the program talks to: the system's own, unless a test has put another in its place.
 Host& host();
 

@@ -430,19 +430,6 @@ TEST_F(ConversionRun, HoldsAndShowsNamesLongerThanThirtyTwoCharactersWhole) {
   EXPECT_EQ(readFile(dir / targetDirectory / "USERLIST.BBS"), simplexFile(users));
 }
 
-TEST_F(ConversionRun, IgnoresCommandLineArguments) {
-  writeFile(dir / "opus/USER.DAT", opusFile(threeUsers()));
-  ProcessOptions options;
-  options.input = replies("opus/USER.DAT", "simplex");
-  options.workingDirectory = dir.path();
-  options.extraArguments = {"--help", "/?"};
-
-  const ProcessResult result = runMigral(options);
-
-  EXPECT_EQ(result.exitStatus, 0);
-  EXPECT_EQ(readFile(dir / "simplex/USERLIST.BBS"), simplexFile(threeUsers()));
-}
-
 // The number the interrupt line gives for the records written, or -1 when the line is not the
 // one for the list.
 long long recordsOnTheInterruptLine(const std::string& error, std::string_view listName) {

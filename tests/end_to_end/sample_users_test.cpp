@@ -1,0 +1,74 @@
+// The sample user file that the build makes converts as the README's "Try it" shows it, byte for
+// byte but for the line ends (CR LF from the program, LF in the README).
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "support/process.hpp"
+#include "support/temp_dir.hpp"
+
+namespace migral::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view tryItHeading = "\n## Try it\n";
+constexpr std::string_view tryItCommand = "printf 'opus/USER.DAT\\nsimplex\\n' | ../src/migral";
+constexpr std::string_view fence = "```\n";
+
+// The README's "Try it" section, up to the next heading of its level.
+std::string tryItSection(const std::string& readme) {
+  const std::size_t start = readme.find(tryItHeading);
+  if (start == std::string::npos) {
+    return {};
+  }
+  const std::size_t end = readme.find("\n## ", start + tryItHeading.size());
+  return readme.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+// The text of the section's first fenced block.
+std::string shownOutput(const std::string& section) {
+  const std::size_t open = section.find(fence);
+  const std::size_t close = section.find(fence, open + fence.size());
+  if (open == std::string::npos || close == std::string::npos) {
+    return {};
+  }
+  return section.substr(open + fence.size(), close - open - fence.size());
+}
+
+std::string withLineFeedsOnly(std::string text) {
+  std::string lines;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    if (!(text[at] == '\r' && at + 1 < text.size() && text[at + 1] == '\n')) {
+      lines += text[at];
+    }
+  }
+  return lines;
+}
+
+TEST(SampleUsers, ConvertAsTheReadmeShows) {
+  const std::string section = tryItSection(readFile(MIGRAL_README));
+  ASSERT_NE(section.find(tryItCommand), std::string::npos)
+      << "the README's \"Try it\" no longer runs " << tryItCommand;
+  const std::string shown = shownOutput(section);
+  ASSERT_FALSE(shown.empty()) << "the README's \"Try it\" shows no output";
+  TempDir dir;
+  fs::create_directory(dir / "opus");
+  fs::create_directory(dir / "simplex");
+  fs::copy_file(MIGRAL_SAMPLE_USERS, dir / "opus/USER.DAT");
+
+  ProcessOptions options;
+  options.input = "opus/USER.DAT\nsimplex\n";
+  options.inputKind = InputKind::pipe;
+  options.workingDirectory = dir.path();
+  const ProcessResult result = runMigral(options);
+
+  EXPECT_EQ(result.exitStatus, 0) << result.error;
+  EXPECT_EQ(withLineFeedsOnly(result.output), shown);
+  EXPECT_EQ(fs::file_size(dir / "simplex/USERLIST.BBS"), 5u * 152u);
+}
+
+}  // namespace
+}  // namespace migral::testing
