@@ -46,10 +46,12 @@ int exitStatusOf(conversion::RunOutcome outcome) {
   io::endProgram(io::exitStatusSuccess);
 }
 
+// On a terminal the argument shows as a typed name does in a failure report: no byte of it acts
+// as a control there, C1 controls and broken UTF-8 included.
 [[noreturn]] void refuseArgument(std::string_view argument) {
   platform::Host& host = platform::host();
   host.write(host.standardHandle(platform::StandardStream::error),
-             refusalText(argument, platform::hostLineEnd));
+             refusalText(io::shownOnStandardError(argument), platform::hostLineEnd));
   io::endProgram(exitStatusUsageError);
 }
 

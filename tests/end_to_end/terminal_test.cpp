@@ -245,6 +245,19 @@ TEST_F(OnATerminal, ShowsTypedNamesOnTheProcessingLinesAndInAReportOnTheTerminal
   EXPECT_TRUE(actsOnlyWithLineEnds(result.output, false));
 }
 
+TEST_F(OnATerminal, AnArgumentRefusedOnTheTerminalHasNoControlThatActsOnIt) {
+  std::vector<std::string> command = migralCommand();
+  command.push_back(
+      "--\xc2\x9b"
+      "2J\xff");
+  const TerminalResult result =
+      runOnTerminal({.command = command, .errorOnTerminal = true, .environment = utf8Locale}, "");
+
+  EXPECT_EQ(result.end.exitStatus, 64);
+  EXPECT_NE(result.output.find("migral: unknown argument '--??2J?'"), std::string::npos)
+      << result.output;
+}
+
 TEST_F(OnATerminal, AReportToAPipeShowsTheNameAsTyped) {
   writeFile(dir / "opus/USER.DAT", hostileSource());
 
