@@ -2,6 +2,7 @@
 
 #include "command_line.hpp"
 #include "conversion/conversion_run.hpp"
+#include "io/console_output.hpp"
 #include "io/failure_report.hpp"
 #include "io/io_layer.hpp"
 #include "io/program_end.hpp"
@@ -33,16 +34,7 @@ int exitStatusOf(conversion::RunOutcome outcome) {
 // output fails as a console line would. A reader that has gone away (a closed pipe) wanted no
 // more of it.
 [[noreturn]] void showText(std::string_view text) {
-  platform::Host& host = platform::host();
-  const platform::Transfer put =
-      host.write(host.standardHandle(platform::StandardStream::output), text);
-  const bool storedNothing = put.bytes == 0 && put.cause == platform::HostCause::none;
-  if (put.cause == platform::HostCause::noRoom || storedNothing) {
-    io::failIo(io::FailureCode::noRoom, io::IoOperation::write, io::consoleName);
-  }
-  if (put.cause == platform::HostCause::accessDenied) {
-    io::failIo(io::FailureCode::writeDenied, io::IoOperation::write, io::consoleName);
-  }
+  io::writeToStandardOutput(text);
   io::endProgram(io::exitStatusSuccess);
 }
 

@@ -123,9 +123,17 @@ void ConsoleOutput::finish() {
 }
 
 void ConsoleOutput::writeText(std::string_view text) {
-  if (text.empty()) {
-    return;
+  if (!text.empty()) {
+    writeToStandardOutput(text);
   }
+}
+
+void ConsoleOutput::writeLineEnd() {
+  // A line end that does not get through changes nothing the program could act on.
+  platform::host().write(standardOutput(), lineEnd);
+}
+
+void writeToStandardOutput(std::string_view text) {
   const platform::Transfer put = platform::host().write(standardOutput(), text);
   const bool storedNothing = put.bytes == 0 && put.cause == platform::HostCause::none;
   if (put.cause == platform::HostCause::noRoom || storedNothing) {
@@ -136,11 +144,6 @@ void ConsoleOutput::writeText(std::string_view text) {
   }
   // Any other shortfall, a reader of a pipe that has gone away among them, loses console output
   // only; the conversion matters more and goes on.
-}
-
-void ConsoleOutput::writeLineEnd() {
-  // A line end that does not get through changes nothing the program could act on.
-  platform::host().write(standardOutput(), lineEnd);
 }
 
 ConsoleOutput& programConsoleOutput() {

@@ -98,4 +98,8 @@ void setUpConsole();
 // The console's half of the I/O end step: ends the open output line.
 void finishConsole();
 
+// Writes text to standard output as a console line is written: a full device or a refused write
+// ends the program with its report; any other shortfall is ignored.
+void writeToStandardOutput(std::string_view text);
+
 }  // namespace migral::io
