@@ -1,11 +1,12 @@
 #include "program.hpp"
 
 #include "command_line.hpp"
+#include "console/console_output.hpp"
 #include "conversion/conversion_run.hpp"
-#include "io/console_output.hpp"
 #include "io/failure_report.hpp"
-#include "io/io_layer.hpp"
+#include "io/interrupt_report.hpp"
 #include "io/program_end.hpp"
+#include "io/record_file.hpp"
 #include "platform/host.hpp"
 
 namespace migral {
@@ -34,7 +35,7 @@ int exitStatusOf(conversion::RunOutcome outcome) {
 // output fails as a console line would. A reader that has gone away (a closed pipe) wanted no
 // more of it.
 [[noreturn]] void showText(std::string_view text) {
-  io::writeToStandardOutput(text);
+  console::writeToStandardOutput(text);
   io::endProgram(io::exitStatusSuccess);
 }
 
@@ -62,7 +63,20 @@ void answerCommandLine(std::span<const std::string_view> arguments) {
   }
 }
 
+// Record files first, the console's open line last: whatever the files still owe is settled
+// before the program's last line end goes out.
+void ioEndStep() {
+  io::closeAllRecordFiles();
+  console::finishConsole();
+}
+
 }  // namespace
+
+void setUpIoLayer() {
+  console::setUpConsole();
+  io::onProgramEnd(ioEndStep);
+  io::catchInterrupts();
+}
 
 void runProgram(std::span<const std::string_view> arguments) {
   platform::Host& host = platform::host();
@@ -70,7 +84,7 @@ void runProgram(std::span<const std::string_view> arguments) {
     host.exitProcess(exitStatusCannotRun);
   }
   answerCommandLine(arguments);
-  io::setUpIoLayer();
+  setUpIoLayer();
   io::endProgram(exitStatusOf(conversion::runConversion()));
 }
 

@@ -11,6 +11,10 @@ namespace migral {
 // The oldest operating system the program runs on: MS-DOS 2.0, the first with file handles.
 inline constexpr int oldestSupportedMajorVersion = 2;
 
+// Sets up the console channels from the standard handles, registers the I/O end step and
+// answers interrupts from now on.
+void setUpIoLayer();
+
 // The arguments come without the program's own name.
 [[noreturn]] void runProgram(std::span<const std::string_view> arguments);
 

@@ -3,11 +3,11 @@
 #include <string>
 #include <string_view>
 
+#include "console/console_input.hpp"
+#include "console/console_output.hpp"
 #include "conversion/record_translation.hpp"
 #include "conversion/source_user_record.hpp"
 #include "conversion/target_user_record.hpp"
-#include "io/console_input.hpp"
-#include "io/console_output.hpp"
 #include "io/interrupt_report.hpp"
 #include "io/record_file.hpp"
 #include "io/text_field.hpp"
@@ -29,20 +29,20 @@ constexpr std::string_view userListInDirectory = "\\USERLIST.BBS"sv;
 constexpr std::string_view userListHere = "USERLIST.BBS"sv;
 
 void showBannerAndAskForTheSource(io::TextField& sourceName) {
-  io::writeLine({" MIGRAL version "sv, programVersion});
-  io::writeLine({" Convert OPUS 1.1x user file to SIMPLEX 1.0x"sv});
-  io::writeLine({" "sv});
-  io::writeLine();
-  io::writeLine({" I expect something as:  C:\\OPUS\\USER.DAT {ENTER}."sv});
-  io::showPrompt("  Enter complete OPUS User filespec: "sv);
-  io::readReply(sourceName);
+  console::writeLine({" MIGRAL version "sv, programVersion});
+  console::writeLine({" Convert OPUS 1.1x user file to SIMPLEX 1.0x"sv});
+  console::writeLine({" "sv});
+  console::writeLine();
+  console::writeLine({" I expect something as:  C:\\OPUS\\USER.DAT {ENTER}."sv});
+  console::showPrompt("  Enter complete OPUS User filespec: "sv);
+  console::readReply(sourceName);
 }
 
 void askForTheTargetDirectory(io::TextField& targetName) {
-  io::writeLine({" Do NOT append \\USERLIST.BBS, I will do this for you."sv});
-  io::writeLine({" I expect something as:  C:\\SIMPLEX {ENTER}."sv});
-  io::showPrompt("  Enter SIMPLEX User PATHspec: "sv);
-  io::readReply(targetName);
+  console::writeLine({" Do NOT append \\USERLIST.BBS, I will do this for you."sv});
+  console::writeLine({" I expect something as:  C:\\SIMPLEX {ENTER}."sv});
+  console::showPrompt("  Enter SIMPLEX User PATHspec: "sv);
+  console::readReply(targetName);
 }
 
 // The directory is used exactly as typed: the only separator added is the one in front of the
@@ -74,7 +74,8 @@ void convertEveryUser(io::RecordFile& source, io::RecordFile& target) {
     const TargetUserRecord converted = translateUserRecord(user);
     encodeTargetUserRecord(converted, targetBuffer);
     writeListRecord(target, recordNumber, targetBuffer);
-    io::writeLine({recordNumber, " "sv, io::LineItem::dosText(user.userName), converted.level});
+    console::writeLine(
+        {recordNumber, " "sv, console::LineItem::dosText(user.userName), converted.level});
   }
 }
 
@@ -86,17 +87,17 @@ RunOutcome runConversion() {
 
   showBannerAndAskForTheSource(sourceName);
   askForTheTargetDirectory(targetName);
-  io::writeLine();
+  console::writeLine();
 
   if (!io::fileExists(sourceName.text())) {
-    io::writeLine({" I couldn't find: "sv, io::LineItem::typedText(sourceName)});
-    io::writeLine({" Run me again and get it right this time!"sv});
+    console::writeLine({" I couldn't find: "sv, console::LineItem::typedText(sourceName)});
+    console::writeLine({" Run me again and get it right this time!"sv});
     return RunOutcome::sourceNotFound;
   }
 
   targetName = userListName(targetName);
-  io::writeLine({" Processing  OPUS: "sv, io::LineItem::typedText(sourceName)});
-  io::writeLine({" Creating SIMPLEX: "sv, io::LineItem::typedText(targetName)});
+  console::writeLine({" Processing  OPUS: "sv, console::LineItem::typedText(sourceName)});
+  console::writeLine({" Creating SIMPLEX: "sv, console::LineItem::typedText(targetName)});
 
   io::RecordFile& source =
       io::openRecordFile(sourceName.text(), sourceRecordLength, io::RecordFileUse::reading);

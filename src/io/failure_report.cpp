@@ -3,8 +3,8 @@
 #include <array>
 
 #include "io/program_end.hpp"
-#include "io/terminal_display.hpp"
 #include "platform/host.hpp"
+#include "platform/terminal_display.hpp"
 
 namespace migral::io {
 
@@ -33,9 +33,8 @@ std::string failureReport(FailureCode code, IoOperation operation, std::string_v
 }
 
 std::string shownOnStandardError(std::string_view name) {
-  platform::Host& host = platform::host();
-  if (host.isTerminal(host.standardHandle(platform::StandardStream::error))) {
-    return typedTextShown(name, host.terminalEncoding());
+  if (const auto terminal = platform::host().standardTerminals().error) {
+    return platform::typedTextShown(name, *terminal);
   }
   return std::string(name);
 }

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -66,6 +67,14 @@ enum class TerminalEncoding : std::uint8_t {
   singleByteDos,
 };
 
+// Which standard streams a person reads at a terminal, and how each of those shows bytes. The
+// console and the failure reports both go by it, so it is decided in one place, once.
+struct StandardTerminals {
+  bool input = false;
+  std::optional<TerminalEncoding> output;  // set when standard output is a terminal
+  std::optional<TerminalEncoding> error;   // set when standard error is a terminal
+};
+
 // An interrupt as the host delivers it (a signal, a console event); its value means nothing
 // outside this layer.
 struct HostInterrupt {
@@ -94,6 +103,9 @@ class Host {
   // How the terminals of this session show bytes: on POSIX by the locale that the environment
   // names, on Windows by the console's output code page.
   virtual TerminalEncoding terminalEncoding() = 0;
+  // Decided on the first call from isTerminal and terminalEncoding, then the same for the rest
+  // of the host's life: a stream does not stop being a terminal halfway through a line.
+  const StandardTerminals& standardTerminals();
   // Throws away what was typed at the terminal and not read yet; nothing where the handle is no
   // terminal.
   virtual void discardTypedInput(HostHandle handle) = 0;
@@ -139,6 +151,9 @@ class Host {
   // Ends the process as the interrupt would have ended it had no handler caught it, so that the
   // shell sees the interrupt (status 130 for SIGINT).
   [[noreturn]] virtual void endByInterrupt(HostInterrupt interrupt) = 0;
+
+ private:
+  std::optional<StandardTerminals> standardTerminals_;
 };
 
 // The line end of the host's own text, which its tools and scripts expect of a program's messages

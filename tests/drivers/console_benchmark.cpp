@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "io/console_output.hpp"
+#include "console/console_output.hpp"
 #include "support/test_host.hpp"
 
 namespace {
@@ -44,14 +44,14 @@ int main() {
   constexpr std::int32_t lines = 1'000'000;
   DiscardingHost host;
   platform::ScopedHost scoped(host);
-  io::ConsoleOutput console;
+  console::ConsoleOutput console;
   const io::TextField name(36, "JOHN DOE");
-  console.writeLine({1, " ", io::LineItem::dosText(name.text()), 30});
+  console.writeLine({1, " ", console::LineItem::dosText(name.text()), 30});
 
   const std::size_t allocationsBefore = allocations;
   const auto start = std::chrono::steady_clock::now();
   for (std::int32_t record = 2; record <= lines; ++record) {
-    console.writeLine({record, " ", io::LineItem::dosText(name.text()), record % 256});
+    console.writeLine({record, " ", console::LineItem::dosText(name.text()), record % 256});
   }
   const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
   const std::size_t made = allocations - allocationsBefore;

@@ -15,10 +15,10 @@
 #include <string_view>
 #include <vector>
 
+#include "console/console_input.hpp"
+#include "console/console_output.hpp"
 #include "fuzz/promise.hpp"
 #include "fuzz/reply_input.hpp"
-#include "io/console_input.hpp"
-#include "io/console_output.hpp"
 #include "io/failure_report.hpp"
 #include "io/program_end.hpp"
 #include "io/text_field.hpp"
@@ -95,7 +95,7 @@ void checkReply(const io::TextField& field) {
   const std::string_view text = field.text();
   check(text.find_first_of("\r\n") == std::string_view::npos, "a reply never holds CR or LF");
   check(field.width() >= replyWidth, "a reply field is at least as wide as asked");
-  check(field.width() <= io::ConsoleInput::longestReply,
+  check(field.width() <= console::ConsoleInput::longestReply,
         "a reply never passes longestReply characters");
 }
 
@@ -105,7 +105,7 @@ bool holdsAnOverlongLine(const fuzzing::ReplyInput& input) {
   for (const std::string& piece : input.pieces) {
     for (const char character : piece) {
       line = character == '\r' || character == '\n' ? 0 : line + 1;
-      if (line > io::ConsoleInput::longestReply) {
+      if (line > console::ConsoleInput::longestReply) {
         return true;
       }
     }
@@ -135,8 +135,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const fuzzing::ReplyInput input = fuzzing::decodeReplyInput(std::span(data, size));
   FuzzedInputHost host(input);
   platform::ScopedHost scoped(host);
-  io::ConsoleOutput output;
-  io::ConsoleInput console(output);
+  console::ConsoleOutput output;
+  console::ConsoleInput console(output);
   std::optional<int> status;
   try {
     for (const std::string_view prompt : prompts) {

@@ -7,9 +7,9 @@
 #include <optional>
 #include <string>
 
-#include "io/console_output.hpp"
-#include "io/io_layer.hpp"
+#include "console/console_output.hpp"
 #include "io/program_end.hpp"
+#include "program.hpp"
 #include "support/test_host.hpp"
 
 namespace migral::io {
@@ -56,7 +56,7 @@ class Interrupts : public ::testing::Test {
 };
 
 TEST_F(Interrupts, BeforeTheListIsNamedTheLineSaysNoFileWasChangedAndNoEndStepRuns) {
-  writeLine({" an open line"});
+  console::writeLine({" an open line"});
 
   EXPECT_EQ(interrupt(hangUp), hangUp.value);
 
@@ -106,8 +106,13 @@ TEST_F(Interrupts, OneThatComesWhileARecordIsWrittenTakesEffectOnceItIsWritten) 
   EXPECT_EQ(host.error, listLine("L", "2"));
 }
 
-TEST_F(Interrupts, OnATerminalTheListsNameShowsAsTypedText) {
-  host.errorIsTerminal = true;
+// Standard error is a terminal from the start, as the program decides once.
+class InterruptsOnATerminal : public Interrupts {
+ protected:
+  InterruptsOnATerminal() { host.errorIsTerminal = true; }
+};
+
+TEST_F(InterruptsOnATerminal, TheListsNameShowsAsTypedText) {
   reportRecordsWrittenTo("out\x1b[2J\\USERLIST.BBS");
 
   EXPECT_EQ(interrupt(), interruptKey.value);

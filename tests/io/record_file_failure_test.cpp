@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "io/io_layer.hpp"
 #include "io/record_file.hpp"
+#include "program.hpp"
 #include "support/temp_dir.hpp"
 
 namespace migral::io {

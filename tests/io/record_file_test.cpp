@@ -16,8 +16,8 @@
 #include <utility>
 #include <vector>
 
-#include "io/io_layer.hpp"
 #include "io/program_end.hpp"
+#include "program.hpp"
 #include "support/temp_dir.hpp"
 #include "support/test_host.hpp"
 

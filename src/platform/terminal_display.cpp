@@ -1,9 +1,9 @@
-#include "io/terminal_display.hpp"
+#include "platform/terminal_display.hpp"
 
 #include <array>
 #include <cstddef>
 
-namespace migral::io {
+namespace migral::platform {
 
 namespace {
 
@@ -183,4 +183,4 @@ std::string typedTextShown(std::string_view text, TerminalEncoding encoding) {
   return shown;
 }
 
-}  // namespace migral::io
+}  // namespace migral::platform

@@ -1,15 +1,15 @@
-#include "io/console_output.hpp"
+#include "console/console_output.hpp"
 
 #include <algorithm>
 #include <array>
 #include <charconv>
 
-#include "io/console_input.hpp"
+#include "console/console_input.hpp"
 #include "io/failure_report.hpp"
-#include "io/terminal_display.hpp"
 #include "platform/host.hpp"
+#include "platform/terminal_display.hpp"
 
-namespace migral::io {
+namespace migral::console {
 
 namespace {
 
@@ -32,7 +32,7 @@ void appendNumber(std::string& record, std::int32_t number) {
   const auto converted = std::to_chars(digits.data(), digits.data() + digits.size(), number);
   // Right-aligned: the digits move to the end of the field, blanks fill the front.
   const auto end = std::copy_backward(digits.data(), converted.ptr, digits.data() + digits.size());
-  std::fill(digits.data(), end, blank);
+  std::fill(digits.data(), end, io::blank);
   record.append(digits.data(), digits.size());
 }
 
@@ -50,7 +50,7 @@ LineItem LineItem::dosText(std::string_view text) {
   return {text, TextKind::dos};
 }
 
-LineItem LineItem::typedText(const TextField& field) {
+LineItem LineItem::typedText(const io::TextField& field) {
   return {field.text(), TextKind::typed};
 }
 
@@ -61,9 +61,9 @@ void LineItem::appendTo(std::string& record,
   } else if (!terminal || kind_ == TextKind::own) {
     record.append(text_);
   } else if (kind_ == TextKind::dos) {
-    appendDosText(record, text_, *terminal);
+    platform::appendDosText(record, text_, *terminal);
   } else {
-    appendTypedText(record, text_, *terminal);
+    platform::appendTypedText(record, text_, *terminal);
   }
 }
 
@@ -71,14 +71,12 @@ ConsoleOutput::ConsoleOutput() {
   platform::Host& host = platform::host();
   sharedConsole_ = host.isCharacterDevice(host.standardHandle(platform::StandardStream::input)) &&
                    host.isCharacterDevice(standardOutput());
-  if (host.isTerminal(standardOutput())) {
-    terminal_ = host.terminalEncoding();
-  }
+  terminal_ = host.standardTerminals().output;
   record_.reserve(usualRecordLength);
 }
 
 void ConsoleOutput::writeLine(std::initializer_list<LineItem> items) {
-  record_.assign(1, blank);
+  record_.assign(1, io::blank);
   for (const LineItem& item : items) {
     item.appendTo(record_, terminal_);
   }
@@ -137,10 +135,10 @@ void writeToStandardOutput(std::string_view text) {
   const platform::Transfer put = platform::host().write(standardOutput(), text);
   const bool storedNothing = put.bytes == 0 && put.cause == platform::HostCause::none;
   if (put.cause == platform::HostCause::noRoom || storedNothing) {
-    failIo(FailureCode::noRoom, IoOperation::write, consoleName);
+    io::failIo(io::FailureCode::noRoom, io::IoOperation::write, io::consoleName);
   }
   if (put.cause == platform::HostCause::accessDenied) {
-    failIo(FailureCode::writeDenied, IoOperation::write, consoleName);
+    io::failIo(io::FailureCode::writeDenied, io::IoOperation::write, io::consoleName);
   }
   // Any other shortfall, a reader of a pipe that has gone away among them, loses console output
   // only; the conversion matters more and goes on.
@@ -166,4 +164,4 @@ void finishConsole() {
   programConsoleOutput().finish();
 }
 
-}  // namespace migral::io
+}  // namespace migral::console

@@ -10,7 +10,7 @@
 
 #include "platform/host.hpp"
 
-namespace migral::io {
+namespace migral::platform {
 
 // Appends a DOS text, such as a user's name from the OPUS file, as the terminal is to show it:
 // each byte as exactly one visible character, so that a column of them stays in its place. In
@@ -26,4 +26,4 @@ void appendTypedText(std::string& shown, std::string_view text,
 // The typed text as the terminal is to show it.
 std::string typedTextShown(std::string_view text, platform::TerminalEncoding encoding);
 
-}  // namespace migral::io
+}  // namespace migral::platform

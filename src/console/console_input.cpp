@@ -1,4 +1,4 @@
-#include "io/console_input.hpp"
+#include "console/console_input.hpp"
 
 #include <optional>
 #include <span>
@@ -6,7 +6,7 @@
 #include "io/failure_report.hpp"
 #include "platform/host.hpp"
 
-namespace migral::io {
+namespace migral::console {
 
 namespace {
 
@@ -21,8 +21,8 @@ platform::HostHandle standardInput() {
   return platform::host().standardHandle(platform::StandardStream::input);
 }
 
-[[noreturn]] void failRead(FailureCode code) {
-  failIo(code, IoOperation::read, consoleName);
+[[noreturn]] void failRead(io::FailureCode code) {
+  io::failIo(code, io::IoOperation::read, io::consoleName);
 }
 
 // Ctrl-Z and NUL at the end of a read are filler behind the text, not part of it.
@@ -47,7 +47,7 @@ void ConsoleInput::showPrompt(std::string_view text) {
   output_.setContinueLine();
 }
 
-void ConsoleInput::readReply(TextField& field) {
+void ConsoleInput::readReply(io::TextField& field) {
   output_.beforeReply();
   reply_.clear();
   while (true) {
@@ -59,13 +59,13 @@ void ConsoleInput::readReply(TextField& field) {
     // Cut short, a longer reply could name another file than the one typed: a directory whose
     // list would then be overwritten, a source without its last letters.
     if (reply_.size() == longestReply) {
-      failRead(FailureCode::lineTooLong);
+      failRead(io::FailureCode::lineTooLong);
     }
     reply_.push_back(character);
   }
   endReply();
   output_.afterReply();
-  field = TextField::atLeast(field.width(), reply_);
+  field = io::TextField::atLeast(field.width(), reply_);
 }
 
 char ConsoleInput::takeChar() {
@@ -91,7 +91,7 @@ void ConsoleInput::refill() {
   }
   if (kept == 0) {
     if (!lineGoesOn) {
-      failRead(FailureCode::endOfInput);
+      failRead(io::FailureCode::endOfInput);
     }
     lineBuffer_[0] = lineFeed;
     readPos_ = 0;
@@ -103,12 +103,12 @@ void ConsoleInput::refill() {
     // The rest of the line, and whatever was typed after it, was meant for this program; left
     // at the terminal, the shell would read it as its next command.
     platform::host().discardTypedInput(standardInput());
-    failRead(FailureCode::lineTooLong);
+    failRead(io::FailureCode::lineTooLong);
   }
   // Text, Ctrl-Z, then the Enter's CR LF: the operator ended the input on that line. A chunk of
   // one or two bytes never counts as that; CR LF alone is an empty reply.
   if (kept >= 3 && lineBuffer_[kept - 3] == endOfFileMark) {
-    failRead(FailureCode::endOfInput);
+    failRead(io::FailureCode::endOfInput);
   }
   std::size_t valid = kept;
   if (kept < lineBufferSize && !endsInLineFeed) {
@@ -127,7 +127,7 @@ std::size_t ConsoleInput::readChunk() {
   do {
     const platform::Transfer read = platform::host().read(standardInput(), buffer.subspan(got));
     if (read.cause != platform::HostCause::none) {
-      failRead(FailureCode::readError);
+      failRead(io::FailureCode::readError);
     }
     if (read.bytes == 0) {
       break;
@@ -157,8 +157,8 @@ void showPrompt(std::string_view text) {
   programConsoleInput().showPrompt(text);
 }
 
-void readReply(TextField& field) {
+void readReply(io::TextField& field) {
   programConsoleInput().readReply(field);
 }
 
-}  // namespace migral::io
+}  // namespace migral::console

@@ -1,10 +1,10 @@
-#include "io/terminal_display.hpp"
+#include "platform/terminal_display.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-namespace migral::io {
+namespace migral::platform {
 namespace {
 
 using namespace std::string_literals;
@@ -119,4 +119,4 @@ TEST(TypedText, KeepsOneCharacterForEveryByteItReplaces) {
 }
 
 }  // namespace
-}  // namespace migral::io
+}  // namespace migral::platform

@@ -1,4 +1,4 @@
-#include "io/console_output.hpp"
+#include "console/console_output.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,10 +7,12 @@
 #include "io/failure_report.hpp"
 #include "support/test_host.hpp"
 
-namespace migral::io {
+namespace migral::console {
 namespace {
 
 using namespace std::string_literals;
+using io::FailureCode;
+using io::TextField;
 using platform::HostCause;
 using platform::Transfer;
 using testing::CallKind;
@@ -227,4 +229,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& tested) { return std::string(tested.param.name); });
 
 }  // namespace
-}  // namespace migral::io
+}  // namespace migral::console

@@ -9,10 +9,10 @@
 #include <string>
 #include <string_view>
 
-#include "io/console_output.hpp"
+#include "console/console_output.hpp"
 #include "io/text_field.hpp"
 
-namespace migral::io {
+namespace migral::console {
 
 // Standard input as the program's one console input channel.
 class ConsoleInput {
@@ -30,7 +30,7 @@ class ConsoleInput {
   // The field's width is the least width: a shorter reply is padded with blanks to it, a
   // longer one widens the field and is held whole. A reply of more than longestReply
   // characters ends the program with F6407, as a line too long for a device does.
-  void readReply(TextField& field);
+  void readReply(io::TextField& field);
 
  private:
   char takeChar();
@@ -51,6 +51,6 @@ void setUpConsoleInput();
 
 // A prompt and a reply on the program's channels.
 void showPrompt(std::string_view text);
-void readReply(TextField& field);
+void readReply(io::TextField& field);
 
-}  // namespace migral::io
+}  // namespace migral::console

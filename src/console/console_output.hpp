@@ -14,7 +14,7 @@
 #include "io/text_field.hpp"
 #include "platform/host.hpp"
 
-namespace migral::io {
+namespace migral::console {
 
 // Where a text of an output line comes from, which decides how a terminal is to show it.
 enum class TextKind : std::uint8_t {
@@ -37,7 +37,7 @@ class LineItem {
 
   // Names: from the user file, and typed by the operator (or composed from what was typed).
   static LineItem dosText(std::string_view text);
-  static LineItem typedText(const TextField& field);
+  static LineItem typedText(const io::TextField& field);
 
   // The terminal's encoding when standard output is a terminal, none otherwise.
   void appendTo(std::string& record, std::optional<platform::TerminalEncoding> terminal) const;
@@ -102,4 +102,4 @@ void finishConsole();
 // ends the program with its report; any other shortfall is ignored.
 void writeToStandardOutput(std::string_view text);
 
-}  // namespace migral::io
+}  // namespace migral::console

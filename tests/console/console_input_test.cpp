@@ -1,4 +1,4 @@
-#include "io/console_input.hpp"
+#include "console/console_input.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,14 +8,18 @@
 #include <vector>
 
 #include "io/failure_report.hpp"
-#include "io/io_layer.hpp"
 #include "io/program_end.hpp"
+#include "program.hpp"
 #include "support/test_host.hpp"
 
-namespace migral::io {
+namespace migral::console {
 namespace {
 
 using namespace std::string_literals;
+using io::consoleName;
+using io::FailureCode;
+using io::IoOperation;
+using io::TextField;
 using testing::CallKind;
 using testing::TestHost;
 
@@ -326,4 +330,4 @@ TEST_F(ReplyInput, TheProgramsChannelsAreDecidedAfreshAtEachSetUp) {
 }
 
 }  // namespace
-}  // namespace migral::io
+}  // namespace migral::console
