@@ -3,6 +3,7 @@
 #include <optional>
 #include <span>
 
+#include "io/failure_map.hpp"
 #include "io/failure_report.hpp"
 #include "platform/host.hpp"
 
@@ -127,7 +128,8 @@ std::size_t ConsoleInput::readChunk() {
   do {
     const platform::Transfer read = platform::host().read(standardInput(), buffer.subspan(got));
     if (read.cause != platform::HostCause::none) {
-      failRead(io::FailureCode::readError);
+      io::failIoFor(io::IoOperation::read, io::Channel::consoleInput, io::consoleName,
+                    read.error());
     }
     if (read.bytes == 0) {
       break;

@@ -5,6 +5,7 @@
 #include <charconv>
 
 #include "console/console_input.hpp"
+#include "io/failure_map.hpp"
 #include "io/failure_report.hpp"
 #include "platform/host.hpp"
 #include "platform/terminal_display.hpp"
@@ -127,21 +128,21 @@ void ConsoleOutput::writeText(std::string_view text) {
 }
 
 void ConsoleOutput::writeLineEnd() {
-  // A line end that does not get through changes nothing the program could act on.
-  platform::host().write(standardOutput(), lineEnd);
+  const platform::Transfer put = platform::host().write(standardOutput(), lineEnd);
+  if (put.bytes < lineEnd.size()) {
+    io::failIoFor(io::IoOperation::write, io::Channel::consoleLineEnd, io::consoleName,
+                  put.error());
+  }
 }
 
 void writeToStandardOutput(std::string_view text) {
   const platform::Transfer put = platform::host().write(standardOutput(), text);
-  const bool storedNothing = put.bytes == 0 && put.cause == platform::HostCause::none;
-  if (put.cause == platform::HostCause::noRoom || storedNothing) {
-    io::failIo(io::FailureCode::noRoom, io::IoOperation::write, io::consoleName);
+  // Part of the text went out, and the host gave no cause for the rest: a shortfall, which
+  // loses console output only.
+  if (put.bytes == text.size() || (put.bytes > 0 && put.cause == platform::HostCause::none)) {
+    return;
   }
-  if (put.cause == platform::HostCause::accessDenied) {
-    io::failIo(io::FailureCode::writeDenied, io::IoOperation::write, io::consoleName);
-  }
-  // Any other shortfall, a reader of a pipe that has gone away among them, loses console output
-  // only; the conversion matters more and goes on.
+  io::failIoFor(io::IoOperation::write, io::Channel::consoleText, io::consoleName, put.error());
 }
 
 ConsoleOutput& programConsoleOutput() {

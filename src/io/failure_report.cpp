@@ -39,7 +39,8 @@ std::string shownOnStandardError(std::string_view name) {
   return std::string(name);
 }
 
-void failIo(FailureCode code, IoOperation operation, std::string_view name) {
+void failIo(FailureCode code, IoOperation operation, std::string_view name,
+            [[maybe_unused]] platform::HostError error) {
   platform::Host& host = platform::host();
   // A report that cannot be written still ends the program with its status.
   host.write(host.standardHandle(platform::StandardStream::error),

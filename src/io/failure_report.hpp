@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/host.hpp"
+
 namespace migral::io {
 
 // Shown as the letter F and the four digits of the value.
@@ -42,7 +44,8 @@ std::string failureReport(FailureCode code, IoOperation operation, std::string_v
 std::string shownOnStandardError(std::string_view name);
 
 // Writes the report to standard error, its name shown as above, and ends the program with
-// status 1.
-[[noreturn]] void failIo(FailureCode code, IoOperation operation, std::string_view name);
+// status 1. The host's error, where a host call failed, is its cause.
+[[noreturn]] void failIo(FailureCode code, IoOperation operation, std::string_view name,
+                         platform::HostError error = {});
 
 }  // namespace migral::io

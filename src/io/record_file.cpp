@@ -4,6 +4,7 @@
 #include <memory>
 #include <new>
 
+#include "io/failure_map.hpp"
 #include "io/failure_report.hpp"
 #include "io/text_field.hpp"
 #include "platform/letter_case.hpp"
@@ -28,48 +29,12 @@ constexpr std::array<FileAccess, 3> updatingAttempts = {FileAccess::readWrite, F
                                                         FileAccess::writeOnly};
 constexpr std::array<FileAccess, 1> readingAttempts = {FileAccess::readOnly};
 
-struct CauseCode {
-  HostCause cause;
-  FailureCode code;
-};
-
-// What the cause of the last open attempt reports. A device, a FIFO or a socket is refused as a
-// device name is; a list that another run holds, as a file that is open already.
-constexpr std::array<CauseCode, 8> openFailureCodes = {{
-    {HostCause::accessDenied, FailureCode::accessDenied},
-    {HostCause::exists, FailureCode::fileAppeared},
-    {HostCause::notFound, FailureCode::notFound},
-    {HostCause::noHandle, FailureCode::noFreeHandle},
-    {HostCause::invalid, FailureCode::invalidRequest},
-    {HostCause::noMemory, FailureCode::noMemory},
-    {HostCause::notAFile, FailureCode::deviceName},
-    {HostCause::inUse, FailureCode::nameAlreadyOpen},
-}};
-// Any other cause (a full medium or directory, an I/O error, a device that is not there) is
-// reported as access denied: the system would not give the program the file.
-constexpr FailureCode otherOpenFailure = FailureCode::accessDenied;
-
-// What the cause of a record write that stored less than the record reports. A write that
-// stored nothing without a cause found no room.
-constexpr std::array<CauseCode, 3> writeFailureCodes = {{
-    {HostCause::noRoom, FailureCode::noRoom},
-    {HostCause::none, FailureCode::noRoom},
-    {HostCause::accessDenied, FailureCode::writeDenied},
-}};
-// Any other cause (an I/O error, say) is reported as the write that could not store the
-// record, as a full medium is.
-constexpr FailureCode otherWriteFailure = FailureCode::noRoom;
-
-// Every read failure, whatever its cause, is a read error; so is a failed positioning for a
-// read.
-constexpr FailureCode readFailure = FailureCode::readError;
-
 std::array<std::unique_ptr<RecordFile>, openFilePlaces> openFiles;
 
-FailureCode codeFor(std::span<const CauseCode> table, HostCause cause, FailureCode otherwise) {
-  const auto found = std::find_if(table.begin(), table.end(),
-                                  [cause](const CauseCode& row) { return row.cause == cause; });
-  return found == table.end() ? otherwise : found->code;
+// Every failure of a record file ends the program; the failure map gives the code.
+[[noreturn]] void failRecordFile(IoOperation operation, std::string_view name,
+                                 platform::HostError error) {
+  failIo(outcomeOf(operation, Channel::recordFile, error.cause).code, operation, name, error);
 }
 
 // The part of a name before its last ".", the whole name when it has none.
@@ -90,15 +55,16 @@ platform::Host& host() {
 }
 
 // Moves the file to the offset, unless the layer left it there.
-HostCause moveTo(RecordFile& file, std::int64_t offset) {
+platform::HostError moveTo(RecordFile& file, std::int64_t offset) {
   if (file.position == offset) {
-    return HostCause::none;
+    return {};
   }
-  const HostCause cause = host().seekFromStart(file.handle, static_cast<std::uint64_t>(offset));
-  if (cause == HostCause::none) {
+  const platform::HostError error =
+      host().seekFromStart(file.handle, static_cast<std::uint64_t>(offset));
+  if (error.cause == HostCause::none) {
     file.position = offset;
   }
-  return cause;
+  return error;
 }
 
 // A record of which only a part was stored past the file's old end would be read as a torn
@@ -109,17 +75,13 @@ void takeBackTornRecord(RecordFile& file, std::int64_t lengthBefore) {
   }
 }
 
-[[noreturn]] void failWrite(const RecordFile& file, HostCause cause) {
-  failIo(codeFor(writeFailureCodes, cause, otherWriteFailure), IoOperation::write, file.name);
-}
-
 // One system read of a piece of the record into the file's buffer; the bytes obtained.
 std::size_t readPiece(RecordFile& file) {
   const std::size_t pieceSize =
       std::min(static_cast<std::size_t>(file.recordLength), transferBufferSize);
   const platform::Transfer got = host().read(file.handle, std::span(file.buffer).first(pieceSize));
   if (got.cause != HostCause::none) {
-    failIo(readFailure, IoOperation::read, file.name);
+    failRecordFile(IoOperation::read, file.name, got.error());
   }
   file.position += static_cast<std::int64_t>(got.bytes);
   return got.bytes;
@@ -152,7 +114,7 @@ void openHandle(RecordFile& file, RecordFileUse use) {
   const platform::FileSharing sharing = use == RecordFileUse::reading
                                             ? platform::FileSharing::anyone
                                             : platform::FileSharing::noOtherWriter;
-  HostCause lastCause = HostCause::none;
+  platform::HostError lastError;
   for (const FileAccess access : attempts) {
     const platform::OpenResult result = present ? system.openPresent(file.name, access, sharing)
                                                 : system.createNew(file.name, access, sharing);
@@ -162,9 +124,9 @@ void openHandle(RecordFile& file, RecordFileUse use) {
       file.length = static_cast<std::int64_t>(result.length);
       return;
     }
-    lastCause = result.cause;
+    lastError = result.error();
   }
-  failIo(codeFor(openFailureCodes, lastCause, otherOpenFailure), IoOperation::open, file.name);
+  failRecordFile(IoOperation::open, file.name, lastError);
 }
 
 // Two names that differ in their text can lead to one file ("OUT\.\USERLIST.BBS" and
@@ -249,8 +211,9 @@ bool readRecord(RecordFile& file, std::int32_t recordNumber, std::span<char> des
   if (recordNumber < 1) {
     failIo(FailureCode::recordNumberBelowOne, IoOperation::read, file.name);
   }
-  if (moveTo(file, recordStart(file, recordNumber)) != HostCause::none) {
-    failIo(readFailure, IoOperation::read, file.name);
+  if (const auto error = moveTo(file, recordStart(file, recordNumber));
+      error.cause != HostCause::none) {
+    failRecordFile(IoOperation::read, file.name, error);
   }
   // A destination longer than the record takes the bytes that follow it in the file.
   std::size_t copied = 0;
@@ -265,8 +228,9 @@ bool readRecord(RecordFile& file, std::int32_t recordNumber, std::span<char> des
   } while (copied < destination.size());
   // The rest of the record is never looked at; the next record in sequence starts where this
   // one ends, even when the last record of the file is short.
-  if (moveTo(file, recordEnd(file, recordNumber)) != HostCause::none) {
-    failIo(readFailure, IoOperation::read, file.name);
+  if (const auto error = moveTo(file, recordEnd(file, recordNumber));
+      error.cause != HostCause::none) {
+    failRecordFile(IoOperation::read, file.name, error);
   }
   return true;
 }
@@ -275,9 +239,9 @@ void writeRecord(RecordFile& file, std::int32_t recordNumber, std::span<const ch
   if (recordNumber < 1) {
     failIo(FailureCode::recordNumberBelowOne, IoOperation::write, file.name);
   }
-  if (const HostCause cause = moveTo(file, recordStart(file, recordNumber));
-      cause != HostCause::none) {
-    failWrite(file, cause);
+  if (const auto error = moveTo(file, recordStart(file, recordNumber));
+      error.cause != HostCause::none) {
+    failRecordFile(IoOperation::write, file.name, error);
   }
   // Past the end of the file the host leaves a gap before the record, which reads as zeros.
   const auto record = source.first(static_cast<std::size_t>(file.recordLength));
@@ -288,7 +252,7 @@ void writeRecord(RecordFile& file, std::int32_t recordNumber, std::span<const ch
     file.position += static_cast<std::int64_t>(put.bytes);
     if (put.bytes < piece.size()) {
       takeBackTornRecord(file, lengthBefore);
-      failWrite(file, put.cause);
+      failRecordFile(IoOperation::write, file.name, put.error());
     }
     file.length = std::max(file.length, file.position);
     done += piece.size();

@@ -8,23 +8,47 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace migral::platform {
 
-// Why a host call failed, in terms the I/O layer turns into failure codes.
+// Why a host call failed, as finely as the host tells it: the I/O layer turns each cause into a
+// failure code (io/failure_map.hpp), and a person at a terminal is told the cause in words.
 enum class HostCause : std::uint8_t {
   none,
-  notFound,      // the name, or a directory on its way, is missing
-  accessDenied,  // refused: permissions, a read-only file, a directory, a read-only medium
-  exists,        // a file to be created is already there
-  noHandle,      // no free handle in the process or the system
-  invalid,       // the request or the name is not acceptable to the host
-  noRoom,        // the medium is full
-  noMemory,      // the host had no memory for the request
-  notAFile,      // a device, a FIFO or a socket: nothing that holds records
-  inUse,         // another process holds the file against writers
+  notFound,          // the file is not there
+  folderNotFound,    // a folder on the way to it is not there
+  notAFolder,        // a name on the way to it is a file, not a folder
+  linkLeadsNowhere,  // a symbolic link whose target is not there
+  linkLoop,          // symbolic links that lead round in a loop
+  isFolder,          // a folder where a file was expected
+  readOnlyFile,      // the file has the read-only attribute
+  readOnlyMedium,    // the medium or file system may not be written
+  noPermission,      // the user may not open or change it
+  fileBusy,          // the system uses the file and lets nobody write it (a running program)
+  badHandle,         // the handle is not open for this transfer (output opened for reading)
+  exists,            // a file to be created is already there
+  noHandle,          // no free handle in the process or the system
+  nameTooLong,       // the name, or a part of it, is longer than the host takes
+  invalidName,       // the host cannot spell the name (a zero byte, a byte sequence it refuses)
+  invalidRequest,    // the host does not take the request as it was made
+  mediumFull,        // no room left on the medium
+  quotaExceeded,     // the user's share of the medium is used up
+  fileTooLarge,      // the file would grow past the largest the host allows
+  noMemory,          // the host had no memory for the request
+  notAFile,          // a device, a FIFO or a socket: nothing that holds records
+  heldByAnotherRun,  // another process holds the file against writers
+  ioError,           // the medium or the device failed
   other,
+};
+
+// A failure as the host gave it: its cause, and the host's own error number (errno on POSIX,
+// GetLastError on Windows; 0 where the host gave none), kept so that words can name it.
+struct HostError {
+  HostCause cause = HostCause::none;
+  int systemError = 0;
 };
 
 // An open handle of the host; its value means nothing outside this layer.
@@ -47,13 +71,23 @@ enum class FileSharing : std::uint8_t {
 struct Transfer {
   std::size_t bytes = 0;
   HostCause cause = HostCause::none;
+  int systemError = 0;
+  HostError error() const { return {cause, systemError}; }
 };
 
 struct OpenResult {
   HostHandle handle;
   HostCause cause = HostCause::none;
   std::uint64_t length = 0;  // the file's length in bytes when it was opened
+  int systemError = 0;
   bool opened() const { return cause == HostCause::none; }
+  HostError error() const { return {cause, systemError}; }
+};
+
+// One entry of a folder, under the name the host lists it by.
+struct FolderEntry {
+  std::string name;
+  bool isFolder = false;
 };
 
 // How a terminal shows the bytes it is sent, as far as they can act on it.
@@ -117,7 +151,7 @@ class Host {
   virtual Transfer write(HostHandle handle, std::span<const char> bytes) = 0;
   // Moves the position relative to where it is; the result is of no interest to the callers.
   virtual void seekRelative(HostHandle handle, std::int64_t distance) = 0;
-  virtual HostCause seekFromStart(HostHandle handle, std::uint64_t offset) = 0;
+  virtual HostError seekFromStart(HostHandle handle, std::uint64_t offset) = 0;
 
   // File names reach the host exactly as the program holds them; this layer maps them onto the
   // host's own naming.
@@ -125,12 +159,18 @@ class Host {
   // Opens a present regular file without truncating it and without text translation. A device,
   // a FIFO or a socket is refused with HostCause::notAFile, and the open never waits for one.
   virtual OpenResult openPresent(std::string_view name, FileAccess access, FileSharing sharing) = 0;
-  // Creates a new empty file; fails with HostCause::exists when one is there by then, and with
-  // the cause of the link's end when the name is a symbolic link that leads nowhere.
+  // Creates a new empty file; fails with HostCause::exists when one is there by then, with
+  // HostCause::folderNotFound when a folder on the way is missing, and with
+  // HostCause::linkLeadsNowhere when the name is a symbolic link whose target is missing.
   virtual OpenResult createNew(std::string_view name, FileAccess access, FileSharing sharing) = 0;
+  // The entries of a folder, named as the program names files ("\" and "/" separate folders on
+  // POSIX hosts, and letter case is looked up as for a file), without "." and "..", in the
+  // order the host lists them. Nothing when the folder cannot be read; the current folder for
+  // an empty name.
+  virtual std::vector<FolderEntry> listFolder(std::string_view name) = 0;
   // Cuts the file back to the length; the record-file layer takes back only what it has just
   // added, a record that did not fit whole.
-  virtual HostCause truncateTo(HostHandle handle, std::uint64_t length) = 0;
+  virtual HostError truncateTo(HostHandle handle, std::uint64_t length) = 0;
   // Whether two open handles lead to the same file, whatever names opened them.
   virtual bool sameFile(HostHandle first, HostHandle second) = 0;
   virtual void close(HostHandle handle) = 0;

@@ -8,11 +8,13 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "platform/host.hpp"
 #include "platform/letter_case.hpp"
@@ -21,40 +23,59 @@ namespace migral::platform {
 
 namespace {
 
+struct ErrorCause {
+  int error;
+  HostCause cause;
+};
+
+// The system's errors that the program tells apart; every other one is HostCause::other.
+constexpr std::array errorCauses = {
+    ErrorCause{ENOENT, HostCause::notFound},
+    ErrorCause{ENOTDIR, HostCause::notAFolder},
+    ErrorCause{ELOOP, HostCause::linkLoop},
+    ErrorCause{EISDIR, HostCause::isFolder},
+    ErrorCause{EROFS, HostCause::readOnlyMedium},
+    ErrorCause{EACCES, HostCause::noPermission},
+    ErrorCause{EPERM, HostCause::noPermission},
+    ErrorCause{ETXTBSY, HostCause::fileBusy},
+    ErrorCause{EBADF, HostCause::badHandle},
+    ErrorCause{EEXIST, HostCause::exists},
+    ErrorCause{EMFILE, HostCause::noHandle},
+    ErrorCause{ENFILE, HostCause::noHandle},
+    ErrorCause{ENAMETOOLONG, HostCause::nameTooLong},
+    // A name that the file system cannot spell, as macOS's APFS refuses one that is not UTF-8.
+    ErrorCause{EILSEQ, HostCause::invalidName},
+    ErrorCause{EINVAL, HostCause::invalidRequest},
+    ErrorCause{ENOSPC, HostCause::mediumFull},
+    ErrorCause{EDQUOT, HostCause::quotaExceeded},
+    ErrorCause{EFBIG, HostCause::fileTooLarge},
+    ErrorCause{ENOMEM, HostCause::noMemory},
+    // A FIFO with nobody at its other end, a socket, a device that is not there.
+    ErrorCause{ENXIO, HostCause::notAFile},
+    ErrorCause{ENODEV, HostCause::notAFile},
+    ErrorCause{EIO, HostCause::ioError},
+};
+
 HostCause causeOf(int error) {
-  switch (error) {
-    case ENOENT:
-    case ENOTDIR:
-      return HostCause::notFound;
-    case EACCES:
-    case EPERM:
-    case EROFS:
-    case EISDIR:
-    case ETXTBSY:
-    case EBADF:
-      return HostCause::accessDenied;
-    case EEXIST:
-      return HostCause::exists;
-    case EMFILE:
-    case ENFILE:
-      return HostCause::noHandle;
-    case ENAMETOOLONG:
-    case EINVAL:
-    case ELOOP:
-    case EILSEQ:  // a name that the file system cannot spell, as macOS's APFS refuses non-UTF-8
-      return HostCause::invalid;
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG:
-      return HostCause::noRoom;
-    case ENOMEM:
-      return HostCause::noMemory;
-    case ENXIO:  // a FIFO with nobody at its other end, a socket, a device that is not there
-    case ENODEV:
-      return HostCause::notAFile;
-    default:
-      return HostCause::other;
-  }
+  const auto* const found =
+      std::find_if(errorCauses.begin(), errorCauses.end(),
+                   [error](const ErrorCause& entry) { return entry.error == error; });
+  return found != errorCauses.end() ? found->cause : HostCause::other;
+}
+
+// The failure of the system call that has just set errno.
+HostError lastError() {
+  return {.cause = causeOf(errno), .systemError = errno};
+}
+
+OpenResult openFailure() {
+  const HostError error = lastError();
+  return {.handle = HostHandle{}, .cause = error.cause, .systemError = error.systemError};
+}
+
+Transfer transferFailure(std::size_t bytes) {
+  const HostError error = lastError();
+  return {.bytes = bytes, .cause = error.cause, .systemError = error.systemError};
 }
 
 int descriptorOf(HostHandle handle) {
@@ -144,16 +165,16 @@ OpenResult openDescriptor(const std::string& path, int flags) {
     descriptor = ::open(path.c_str(), flags | O_NOCTTY | O_CLOEXEC, 0666);
   } while (descriptor < 0 && errno == EINTR);
   if (descriptor < 0) {
-    return {HostHandle{}, causeOf(errno)};
+    return openFailure();
   }
-  return {HostHandle{descriptor}, HostCause::none};
+  return {.handle = HostHandle{descriptor}};
 }
 
 // Only a regular file holds records: a device or a FIFO gives data without end, or waits for a
 // writer that never comes. A directory is refused as DOS refuses it, as access denied.
 HostCause refusalOfKind(const struct stat& status) {
   if (S_ISDIR(status.st_mode)) {
-    return HostCause::accessDenied;
+    return HostCause::isFolder;
   }
   return S_ISREG(status.st_mode) ? HostCause::none : HostCause::notAFile;
 }
@@ -162,12 +183,20 @@ HostCause refusalOfKind(const struct stat& status) {
 // bit stands in for that attribute here; root would otherwise be let through.
 HostCause refusalOfAccess(const struct stat& status, FileAccess access) {
   const bool wantsWrite = access != FileAccess::readOnly;
-  return wantsWrite && (status.st_mode & S_IWUSR) == 0 ? HostCause::accessDenied : HostCause::none;
+  return wantsWrite && (status.st_mode & S_IWUSR) == 0 ? HostCause::readOnlyFile : HostCause::none;
 }
 
+// A refusal of the program's own, for a cause the system did not give as an error.
 OpenResult refused(int descriptor, HostCause cause) {
   ::close(descriptor);
-  return {HostHandle{}, cause};
+  return {.handle = HostHandle{}, .cause = cause};
+}
+
+// A refusal for the error of the system call that has just failed.
+OpenResult refusedForError(int descriptor) {
+  const OpenResult failure = openFailure();
+  ::close(descriptor);
+  return failure;
 }
 
 // A second run that wrote the same list would interleave its records with ours, so a list is
@@ -180,20 +209,27 @@ OpenResult held(int descriptor, FileSharing sharing, std::uint64_t length) {
       locked = ::flock(descriptor, LOCK_EX | LOCK_NB);
     } while (locked != 0 && errno == EINTR);
     if (locked != 0 && errno == EWOULDBLOCK) {
-      return refused(descriptor, HostCause::inUse);
+      OpenResult failure = refusedForError(descriptor);
+      failure.cause = HostCause::heldByAnotherRun;
+      return failure;
     }
   }
-  return {HostHandle{descriptor}, HostCause::none, length};
+  return {.handle = HostHandle{descriptor}, .length = length};
 }
 
 // A name that O_EXCL finds present is a file that appeared since the presence test, unless it
 // is a symbolic link that leads nowhere or into a loop: then nothing is there to be created.
-HostCause causeOfPresentName(const std::string& path) {
+OpenResult failureOfPresentName(const std::string& path, const OpenResult& exists) {
   struct stat status {};
-  if (::stat(path.c_str(), &status) != 0 && (errno == ENOENT || errno == ELOOP)) {
-    return causeOf(errno);
+  if (::stat(path.c_str(), &status) != 0) {
+    if (errno == ENOENT) {
+      return {.handle = HostHandle{}, .cause = HostCause::linkLeadsNowhere, .systemError = errno};
+    }
+    if (errno == ELOOP) {
+      return openFailure();
+    }
   }
-  return HostCause::exists;
+  return exists;
 }
 
 // The variables that name the locale of the character set, the first one set deciding, as
@@ -268,7 +304,7 @@ class PosixHost final : public Host {
         return {static_cast<std::size_t>(got), HostCause::none};
       }
       if (errno != EINTR) {
-        return {0, causeOf(errno)};
+        return transferFailure(0);
       }
     }
   }
@@ -282,7 +318,7 @@ class PosixHost final : public Host {
         if (errno == EINTR) {
           continue;
         }
-        return {written, causeOf(errno)};
+        return transferFailure(written);
       }
       if (put == 0) {
         return {written, HostCause::none};
@@ -296,14 +332,14 @@ class PosixHost final : public Host {
     ::lseek(descriptorOf(handle), static_cast<off_t>(distance), SEEK_CUR);
   }
 
-  HostCause seekFromStart(HostHandle handle, std::uint64_t offset) override {
+  HostError seekFromStart(HostHandle handle, std::uint64_t offset) override {
     if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) {
-      return HostCause::invalid;
+      return {.cause = HostCause::invalidRequest};
     }
     if (::lseek(descriptorOf(handle), static_cast<off_t>(offset), SEEK_SET) < 0) {
-      return causeOf(errno);
+      return lastError();
     }
-    return HostCause::none;
+    return {};
   }
 
   bool isPresent(std::string_view name) override {
@@ -318,15 +354,15 @@ class PosixHost final : public Host {
   // again on the open file; the open does not wait, should the name have become a FIFO since.
   OpenResult openPresent(std::string_view name, FileAccess access, FileSharing sharing) override {
     if (!reachesHost(name)) {
-      return {HostHandle{}, HostCause::invalid};
+      return {.handle = HostHandle{}, .cause = HostCause::invalidName};
     }
     const std::string path = resolvedPath(name);
     struct stat status {};
     if (::stat(path.c_str(), &status) != 0) {
-      return {HostHandle{}, causeOf(errno)};
+      return openFailure();
     }
     if (const HostCause refusal = refusalOfKind(status); refusal != HostCause::none) {
-      return {HostHandle{}, refusal};
+      return {.handle = HostHandle{}, .cause = refusal};
     }
     const OpenResult opened = openDescriptor(path, openFlags(access) | O_NONBLOCK);
     if (!opened.opened()) {
@@ -334,7 +370,7 @@ class PosixHost final : public Host {
     }
     const int descriptor = descriptorOf(opened.handle);
     if (::fstat(descriptor, &status) != 0) {
-      return refused(descriptor, causeOf(errno));
+      return refusedForError(descriptor);
     }
     for (const HostCause refusal : {refusalOfKind(status), refusalOfAccess(status, access)}) {
       if (refusal != HostCause::none) {
@@ -343,7 +379,7 @@ class PosixHost final : public Host {
     }
     const int flags = ::fcntl(descriptor, F_GETFL);
     if (flags < 0 || ::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-      return refused(descriptor, causeOf(errno));
+      return refusedForError(descriptor);
     }
     return held(descriptor, sharing, static_cast<std::uint64_t>(status.st_size));
   }
@@ -352,26 +388,57 @@ class PosixHost final : public Host {
   // the program's to write.
   OpenResult createNew(std::string_view name, FileAccess access, FileSharing sharing) override {
     if (!reachesHost(name)) {
-      return {HostHandle{}, HostCause::invalid};
+      return {.handle = HostHandle{}, .cause = HostCause::invalidName};
     }
     const std::string path = resolvedPath(name);
-    const OpenResult created = openDescriptor(path, O_CREAT | O_EXCL | openFlags(access));
+    OpenResult created = openDescriptor(path, O_CREAT | O_EXCL | openFlags(access));
+    if (created.cause == HostCause::exists) {
+      return failureOfPresentName(path, created);
+    }
+    if (created.cause == HostCause::notFound) {
+      // Nothing was there to open: what is missing is a folder on the way.
+      created.cause = HostCause::folderNotFound;
+    }
     if (!created.opened()) {
-      return {HostHandle{},
-              created.cause == HostCause::exists ? causeOfPresentName(path) : created.cause};
+      return created;
     }
     return held(descriptorOf(created.handle), sharing, 0);
   }
 
-  HostCause truncateTo(HostHandle handle, std::uint64_t length) override {
+  HostError truncateTo(HostHandle handle, std::uint64_t length) override {
     if (length > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) {
-      return HostCause::invalid;
+      return {.cause = HostCause::invalidRequest};
     }
     int result = -1;
     do {
       result = ::ftruncate(descriptorOf(handle), static_cast<off_t>(length));
     } while (result != 0 && errno == EINTR);
-    return result == 0 ? HostCause::none : causeOf(errno);
+    return result == 0 ? HostError{} : lastError();
+  }
+
+  std::vector<FolderEntry> listFolder(std::string_view name) override {
+    std::vector<FolderEntry> entries;
+    if (!reachesHost(name)) {
+      return entries;
+    }
+    const std::string path = resolvedPath(name);
+    DIR* const listing = ::opendir(path.empty() ? "." : path.c_str());
+    if (listing == nullptr) {
+      return entries;
+    }
+    const std::string prefix = path.empty() || path.back() == '/' ? path : path + '/';
+    while (const dirent* const entry = ::readdir(listing)) {
+      const std::string_view entryName(entry->d_name);
+      if (entryName == "." || entryName == "..") {
+        continue;
+      }
+      struct stat status {};
+      const std::string entryPath = prefix + std::string(entryName);
+      const bool isFolder = ::stat(entryPath.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+      entries.push_back({std::string(entryName), isFolder});
+    }
+    ::closedir(listing);
+    return entries;
   }
 
   bool sameFile(HostHandle first, HostHandle second) override {

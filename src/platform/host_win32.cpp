@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "platform/host.hpp"
 
@@ -23,24 +24,33 @@ struct ErrorCause {
   HostCause cause;
 };
 
-// The system's errors that the I/O layer tells apart; every other one is HostCause::other.
+// ERROR_DISK_QUOTA_EXCEEDED, which not every SDK's headers define.
+constexpr DWORD diskQuotaExceeded = 1295;
+
+// The system's errors that the program tells apart; every other one is HostCause::other.
 constexpr std::array errorCauses = {
     ErrorCause{ERROR_FILE_NOT_FOUND, HostCause::notFound},
-    ErrorCause{ERROR_PATH_NOT_FOUND, HostCause::notFound},
-    ErrorCause{ERROR_ACCESS_DENIED, HostCause::accessDenied},
-    ErrorCause{ERROR_WRITE_PROTECT, HostCause::accessDenied},
-    ErrorCause{ERROR_SHARING_VIOLATION, HostCause::inUse},
-    ErrorCause{ERROR_INVALID_HANDLE, HostCause::accessDenied},
+    ErrorCause{ERROR_PATH_NOT_FOUND, HostCause::folderNotFound},
+    ErrorCause{ERROR_DIRECTORY, HostCause::notAFolder},
+    ErrorCause{ERROR_ACCESS_DENIED, HostCause::noPermission},
+    ErrorCause{ERROR_WRITE_PROTECT, HostCause::readOnlyMedium},
+    ErrorCause{ERROR_SHARING_VIOLATION, HostCause::heldByAnotherRun},
+    ErrorCause{ERROR_LOCK_VIOLATION, HostCause::heldByAnotherRun},
+    ErrorCause{ERROR_INVALID_HANDLE, HostCause::badHandle},
     ErrorCause{ERROR_FILE_EXISTS, HostCause::exists},
     ErrorCause{ERROR_ALREADY_EXISTS, HostCause::exists},
     ErrorCause{ERROR_TOO_MANY_OPEN_FILES, HostCause::noHandle},
-    ErrorCause{ERROR_INVALID_NAME, HostCause::invalid},
-    ErrorCause{ERROR_FILENAME_EXCED_RANGE, HostCause::invalid},
-    ErrorCause{ERROR_INVALID_PARAMETER, HostCause::invalid},
-    ErrorCause{ERROR_DISK_FULL, HostCause::noRoom},
-    ErrorCause{ERROR_HANDLE_DISK_FULL, HostCause::noRoom},
+    ErrorCause{ERROR_INVALID_NAME, HostCause::invalidName},
+    ErrorCause{ERROR_FILENAME_EXCED_RANGE, HostCause::nameTooLong},
+    ErrorCause{ERROR_INVALID_PARAMETER, HostCause::invalidRequest},
+    ErrorCause{ERROR_DISK_FULL, HostCause::mediumFull},
+    ErrorCause{ERROR_HANDLE_DISK_FULL, HostCause::mediumFull},
+    ErrorCause{diskQuotaExceeded, HostCause::quotaExceeded},
+    ErrorCause{ERROR_FILE_TOO_LARGE, HostCause::fileTooLarge},
     ErrorCause{ERROR_NOT_ENOUGH_MEMORY, HostCause::noMemory},
     ErrorCause{ERROR_OUTOFMEMORY, HostCause::noMemory},
+    ErrorCause{ERROR_CRC, HostCause::ioError},
+    ErrorCause{ERROR_IO_DEVICE, HostCause::ioError},
 };
 
 HostCause causeOf(DWORD error) {
@@ -50,8 +60,18 @@ HostCause causeOf(DWORD error) {
   return found != errorCauses.end() ? found->cause : HostCause::other;
 }
 
-HostCause lastCause() {
-  return causeOf(GetLastError());
+// The failure of the system call that has just set the thread's last error.
+HostError lastError() {
+  const DWORD error = GetLastError();
+  return {.cause = causeOf(error), .systemError = static_cast<int>(error)};
+}
+
+OpenResult openFailure(HostError error) {
+  return {.handle = HostHandle{}, .cause = error.cause, .systemError = error.systemError};
+}
+
+Transfer transferFailure(std::size_t bytes, HostError error) {
+  return {.bytes = bytes, .cause = error.cause, .systemError = error.systemError};
 }
 
 // A handle of the system travels through the rest of the program as a plain number.
@@ -101,9 +121,9 @@ DWORD shareMode(FileSharing sharing) {
   return sharing == FileSharing::anyone ? FILE_SHARE_READ | FILE_SHARE_WRITE : FILE_SHARE_READ;
 }
 
-OpenResult refused(HANDLE handle, HostCause cause) {
+OpenResult refused(HANDLE handle, HostError error) {
   CloseHandle(handle);
-  return {HostHandle{}, cause};
+  return openFailure(error);
 }
 
 // Neither disposition truncates: OPEN_EXISTING leaves the file as it is, CREATE_NEW makes an empty
@@ -112,25 +132,32 @@ OpenResult refused(HANDLE handle, HostCause cause) {
 OpenResult openWith(std::string_view name, DWORD disposition, FileAccess access,
                     FileSharing sharing) {
   if (!reachesHost(name)) {
-    return {HostHandle{}, HostCause::invalid};
+    return {.handle = HostHandle{}, .cause = HostCause::invalidName};
   }
   const std::string path(name);
   const HANDLE handle = CreateFileA(path.c_str(), desiredAccess(access), shareMode(sharing),
                                     nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
-    return {HostHandle{}, lastCause()};
+    HostError error = lastError();
+    // CreateFile refuses a folder as it refuses a file it may not open.
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (error.cause == HostCause::noPermission && attributes != INVALID_FILE_ATTRIBUTES &&
+        (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      error.cause = HostCause::isFolder;
+    }
+    return openFailure(error);
   }
   if (GetFileType(handle) != FILE_TYPE_DISK) {
-    return refused(handle, HostCause::notAFile);
+    return refused(handle, {.cause = HostCause::notAFile});
   }
   if (refusesWriter(handle, access)) {
-    return refused(handle, HostCause::accessDenied);
+    return refused(handle, {.cause = HostCause::readOnlyFile});
   }
   LARGE_INTEGER length{};
   if (!GetFileSizeEx(handle, &length)) {
-    return refused(handle, lastCause());
+    return refused(handle, lastError());
   }
-  return {hostHandle(handle), HostCause::none, static_cast<std::uint64_t>(length.QuadPart)};
+  return {.handle = hostHandle(handle), .length = static_cast<std::uint64_t>(length.QuadPart)};
 }
 
 // The code page of UTF-8, and the ISO 8859 code pages, whose bytes 80-9F are the C1 controls.
@@ -207,12 +234,13 @@ class Win32Host final : public Host {
       }
       return {got, HostCause::none};
     }
-    const DWORD error = GetLastError();
+    const HostError error = lastError();
     // A pipe whose writer has gone, like a file read at its end, has no more data for us.
-    if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) {
+    const auto code = static_cast<DWORD>(error.systemError);
+    if (code == ERROR_BROKEN_PIPE || code == ERROR_HANDLE_EOF) {
       return {0, HostCause::none};
     }
-    return {0, causeOf(error)};
+    return transferFailure(0, error);
   }
 
   Transfer write(HostHandle handle, std::span<const char> bytes) override {
@@ -221,7 +249,7 @@ class Win32Host final : public Host {
       DWORD put = 0;
       if (!WriteFile(win32Handle(handle), bytes.data() + written,
                      transferSize(bytes.size() - written), &put, nullptr)) {
-        return {written, lastCause()};
+        return transferFailure(written, lastError());
       }
       if (put == 0) {
         return {written, HostCause::none};
@@ -237,16 +265,16 @@ class Win32Host final : public Host {
     SetFilePointerEx(win32Handle(handle), move, nullptr, FILE_CURRENT);
   }
 
-  HostCause seekFromStart(HostHandle handle, std::uint64_t offset) override {
+  HostError seekFromStart(HostHandle handle, std::uint64_t offset) override {
     if (offset > static_cast<std::uint64_t>(std::numeric_limits<LONGLONG>::max())) {
-      return HostCause::invalid;
+      return {.cause = HostCause::invalidRequest};
     }
     LARGE_INTEGER position{};
     position.QuadPart = static_cast<LONGLONG>(offset);
     if (!SetFilePointerEx(win32Handle(handle), position, nullptr, FILE_BEGIN)) {
-      return lastCause();
+      return lastError();
     }
-    return HostCause::none;
+    return {};
   }
 
   bool isPresent(std::string_view name) override {
@@ -266,11 +294,38 @@ class Win32Host final : public Host {
     return openWith(name, CREATE_NEW, access, sharing);
   }
 
-  HostCause truncateTo(HostHandle handle, std::uint64_t length) override {
-    if (const HostCause cause = seekFromStart(handle, length); cause != HostCause::none) {
-      return cause;
+  HostError truncateTo(HostHandle handle, std::uint64_t length) override {
+    if (const HostError error = seekFromStart(handle, length); error.cause != HostCause::none) {
+      return error;
     }
-    return SetEndOfFile(win32Handle(handle)) ? HostCause::none : lastCause();
+    return SetEndOfFile(win32Handle(handle)) ? HostError{} : lastError();
+  }
+
+  std::vector<FolderEntry> listFolder(std::string_view name) override {
+    std::vector<FolderEntry> entries;
+    if (!reachesHost(name)) {
+      return entries;
+    }
+    std::string pattern(name);
+    if (!pattern.empty() && pattern.back() != '\\' && pattern.back() != '/' &&
+        pattern.back() != ':') {
+      pattern += '\\';
+    }
+    pattern += '*';
+    WIN32_FIND_DATAA found{};
+    const HANDLE search = FindFirstFileA(pattern.c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) {
+      return entries;
+    }
+    do {
+      const std::string_view entryName(found.cFileName);
+      if (entryName != "." && entryName != "..") {
+        entries.push_back(
+            {std::string(entryName), (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0});
+      }
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+    return entries;
   }
 
   bool sameFile(HostHandle first, HostHandle second) override {

@@ -164,7 +164,7 @@ TEST_F(OutputLines, ARecordAfterAPromptContinuesItsLineWithTheLineControlBlankSh
 TEST_F(OutputLines, AFailedLineEndIsIgnored) {
   host.outputWriteHook = [](std::span<const char> bytes) -> std::optional<Transfer> {
     if (std::string_view(bytes.data(), bytes.size()) == "\r\n") {
-      return Transfer{0, HostCause::noRoom};
+      return Transfer{0, HostCause::mediumFull};
     }
     return std::nullopt;
   };
@@ -220,10 +220,10 @@ TEST_P(RecordWriteFault, EndsTheProgramOnlyWhenNothingFitsOrWritingIsDenied) {
 
 INSTANTIATE_TEST_SUITE_P(
     Causes, RecordWriteFault,
-    ::testing::Values(WriteFault{"FullMedium", {0, HostCause::noRoom}, "F6422"},
-                      WriteFault{"MediumFullAfterAPart", {3, HostCause::noRoom}, "F6422"},
+    ::testing::Values(WriteFault{"FullMedium", {0, HostCause::mediumFull}, "F6422"},
+                      WriteFault{"MediumFullAfterAPart", {3, HostCause::mediumFull}, "F6422"},
                       WriteFault{"NothingStored", {0, HostCause::none}, "F6422"},
-                      WriteFault{"Denied", {0, HostCause::accessDenied}, "F6421"},
+                      WriteFault{"Denied", {0, HostCause::noPermission}, "F6421"},
                       WriteFault{"ReaderGone", {0, HostCause::other}, ""},
                       WriteFault{"PartWritten", {4, HostCause::none}, ""}),
     [](const auto& tested) { return std::string(tested.param.name); });

@@ -78,7 +78,7 @@ TEST(FailureReportEnd, EndsWithStatusOneEvenWhenStandardErrorTakesNothing) {
   class DeafErrorHost : public testing::TestHost {
     platform::Transfer write(platform::HostHandle handle, std::span<const char> bytes) override {
       if (handle == errorHandle) {
-        return {0, platform::HostCause::noRoom};
+        return {0, platform::HostCause::mediumFull};
       }
       return TestHost::write(handle, bytes);
     }

@@ -426,15 +426,29 @@ const std::vector<std::pair<RecordFileUse, std::vector<FileAccess>>> useAttempts
 TEST_F(RecordFiles, TheCauseOfTheLastOpenAttemptDecidesTheCode) {
   const std::vector<OpenCause> cases = {
       {HostCause::notFound, "\r\nrun-time error F6416: OPEN(X)\r\n\r\n"},
-      {HostCause::accessDenied, "\r\nrun-time error F6414: OPEN(X)\r\n\r\n"},
+      {HostCause::folderNotFound, "\r\nrun-time error F6416: OPEN(X)\r\n\r\n"},
+      {HostCause::notAFolder, "\r\nrun-time error F6416: OPEN(X)\r\n\r\n"},
+      {HostCause::linkLeadsNowhere, "\r\nrun-time error F6416: OPEN(X)\r\n\r\n"},
+      {HostCause::isFolder, "\r\nrun-time error F6414: OPEN(X)\r\n\r\n"},
+      {HostCause::readOnlyFile, "\r\nrun-time error F6414: OPEN(X)\r\n\r\n"},
+      {HostCause::readOnlyMedium, "\r\nrun-time error F6414: OPEN(X)\r\n\r\n"},
+      {HostCause::noPermission, "\r\nrun-time error F6414: OPEN(X)\r\n\r\n"},
+      {HostCause::fileBusy, "\r\nrun-time error F6414: OPEN(X)\r\n\r\n"},
+      {HostCause::badHandle, "\r\nrun-time error F6414: OPEN(X)\r\n\r\n"},
       {HostCause::exists, "\r\nrun-time error F6415: OPEN(X)\r\n\r\n"},
       {HostCause::noHandle, "\r\nrun-time error F6417: OPEN(X)\r\n\r\n"},
-      {HostCause::invalid, "\r\nrun-time error F6412: OPEN(X)\r\n\r\n"},
+      {HostCause::linkLoop, "\r\nrun-time error F6412: OPEN(X)\r\n\r\n"},
+      {HostCause::nameTooLong, "\r\nrun-time error F6412: OPEN(X)\r\n\r\n"},
+      {HostCause::invalidName, "\r\nrun-time error F6412: OPEN(X)\r\n\r\n"},
+      {HostCause::invalidRequest, "\r\nrun-time error F6412: OPEN(X)\r\n\r\n"},
       {HostCause::noMemory, "\r\nrun-time error F6700: OPEN(X)\r\n\r\n"},
       {HostCause::notAFile, "\r\nrun-time error F6202: OPEN(X)\r\n\r\n"},
-      {HostCause::inUse, "\r\nrun-time error F6413: OPEN(X)\r\n\r\n"},
+      {HostCause::heldByAnotherRun, "\r\nrun-time error F6413: OPEN(X)\r\n\r\n"},
       // Left open by the design: these are reported as access denied.
-      {HostCause::noRoom, "\r\nrun-time error F6414: OPEN(X)\r\n\r\n"},
+      {HostCause::mediumFull, "\r\nrun-time error F6414: OPEN(X)\r\n\r\n"},
+      {HostCause::quotaExceeded, "\r\nrun-time error F6414: OPEN(X)\r\n\r\n"},
+      {HostCause::fileTooLarge, "\r\nrun-time error F6414: OPEN(X)\r\n\r\n"},
+      {HostCause::ioError, "\r\nrun-time error F6414: OPEN(X)\r\n\r\n"},
       {HostCause::other, "\r\nrun-time error F6414: OPEN(X)\r\n\r\n"},
   };
   for (const OpenCause& refusal : cases) {
@@ -464,13 +478,22 @@ struct WriteCause {
 
 TEST_F(RecordFiles, AWriteThatStoresLessThanTheRecordEndsTheProgramByItsCause) {
   const std::vector<WriteCause> cases = {
-      {{0, HostCause::noRoom}, "\r\nrun-time error F6422: WRITE(T)\r\n\r\n"},
-      {{100, HostCause::noRoom}, "\r\nrun-time error F6422: WRITE(T)\r\n\r\n"},
+      {{0, HostCause::mediumFull}, "\r\nrun-time error F6422: WRITE(T)\r\n\r\n"},
+      {{100, HostCause::mediumFull}, "\r\nrun-time error F6422: WRITE(T)\r\n\r\n"},
+      {{0, HostCause::quotaExceeded}, "\r\nrun-time error F6422: WRITE(T)\r\n\r\n"},
+      {{0, HostCause::fileTooLarge}, "\r\nrun-time error F6422: WRITE(T)\r\n\r\n"},
       {{0, HostCause::none}, "\r\nrun-time error F6422: WRITE(T)\r\n\r\n"},
-      {{0, HostCause::accessDenied}, "\r\nrun-time error F6421: WRITE(T)\r\n\r\n"},
+      {{0, HostCause::noPermission}, "\r\nrun-time error F6421: WRITE(T)\r\n\r\n"},
+      {{0, HostCause::readOnlyMedium}, "\r\nrun-time error F6421: WRITE(T)\r\n\r\n"},
+      {{0, HostCause::readOnlyFile}, "\r\nrun-time error F6421: WRITE(T)\r\n\r\n"},
+      {{0, HostCause::isFolder}, "\r\nrun-time error F6421: WRITE(T)\r\n\r\n"},
+      {{0, HostCause::fileBusy}, "\r\nrun-time error F6421: WRITE(T)\r\n\r\n"},
+      // A list opened read-only, for its read-only attribute, gives the host's bad handle.
+      {{0, HostCause::badHandle}, "\r\nrun-time error F6421: WRITE(T)\r\n\r\n"},
       // Left open by the design: reported as a write that could not store the record.
+      {{0, HostCause::ioError}, "\r\nrun-time error F6422: WRITE(T)\r\n\r\n"},
       {{0, HostCause::other}, "\r\nrun-time error F6422: WRITE(T)\r\n\r\n"},
-      {{51, HostCause::invalid}, "\r\nrun-time error F6422: WRITE(T)\r\n\r\n"},
+      {{51, HostCause::invalidRequest}, "\r\nrun-time error F6422: WRITE(T)\r\n\r\n"},
   };
   enterDirectory();
   for (const WriteCause& failure : cases) {
@@ -488,7 +511,8 @@ TEST_F(RecordFiles, AWriteThatStoresLessThanTheRecordEndsTheProgramByItsCause) {
 TEST_F(RecordFiles, EveryReadFailureIsAReadError) {
   testing::writeFile(dir / "S", slot(1));
   enterDirectory();
-  for (const HostCause cause : {HostCause::other, HostCause::accessDenied, HostCause::invalid}) {
+  for (const HostCause cause :
+       {HostCause::other, HostCause::ioError, HostCause::badHandle, HostCause::invalidRequest}) {
     TestHost host;
     platform::ScopedHost scoped(host);
     host.fileReadHook = [cause](HostHandle, std::span<char>) {
@@ -508,7 +532,7 @@ class WriteOnlyHost : public TestHost {
   platform::OpenResult openPresent(std::string_view name, FileAccess access,
                                    platform::FileSharing sharing) override {
     if (access != FileAccess::writeOnly) {
-      return {HostHandle{}, HostCause::accessDenied};
+      return {HostHandle{}, HostCause::noPermission};
     }
     return TestHost::openPresent(name, access, sharing);
   }

@@ -168,12 +168,12 @@ TEST_F(PosixHost, AFileWithoutItsOwnerWriteBitHasTheReadOnlyAttributeForEveryone
                                  std::filesystem::perm_options::remove);
     const std::string name = dosName(dir, "USERLIST.BBS");
     EXPECT_EQ(host.openPresent(name, FileAccess::readWrite, FileSharing::anyone).cause,
-              HostCause::accessDenied);
+              HostCause::readOnlyFile);
     EXPECT_EQ(host.openPresent(name, FileAccess::writeOnly, FileSharing::anyone).cause,
-              HostCause::accessDenied);
+              HostCause::readOnlyFile);
     const OpenResult reading = host.openPresent(name, FileAccess::readOnly, FileSharing::anyone);
     ASSERT_TRUE(reading.opened());
-    EXPECT_EQ(host.write(reading.handle, std::string_view("new")).cause, HostCause::accessDenied);
+    EXPECT_EQ(host.write(reading.handle, std::string_view("new")).cause, HostCause::badHandle);
     host.close(reading.handle);
     EXPECT_EQ(testing::readFile(dir / "USERLIST.BBS"), "old");
   }
@@ -184,10 +184,29 @@ TEST_F(PosixHost, ADirectoryIsNeverOpenedAsAFile) {
   for (const char* name : {"opus", "opus\\", "OPUS"}) {
     for (const FileAccess access : everyAccess) {
       EXPECT_EQ(host.openPresent(dosName(dir, name), access, FileSharing::anyone).cause,
-                HostCause::accessDenied)
+                HostCause::isFolder)
           << name << " access " << static_cast<int>(access);
     }
   }
+}
+
+TEST_F(PosixHost, ListsAFolderByTheProgramsNameRules) {
+  std::filesystem::create_directories(dir / "opus" / "Data Files");
+  testing::writeFile(dir / "opus" / "USER.DAT", "");
+  const auto listed = [&](std::string_view relative) {
+    std::vector<std::string> shown;
+    for (const platform::FolderEntry& entry : host.listFolder(dosName(dir, relative))) {
+      shown.push_back(entry.name + (entry.isFolder ? "/" : ""));
+    }
+    std::sort(shown.begin(), shown.end());
+    return shown;
+  };
+  const std::vector<std::string> opus = {"Data Files/", "USER.DAT"};
+  EXPECT_EQ(listed("opus"), opus);
+  EXPECT_EQ(listed("OPUS\\"), opus) << "letter case is looked up, and \\ separates folders";
+  EXPECT_EQ(listed("opus/Data Files"), std::vector<std::string>{});
+  EXPECT_EQ(listed("missing"), std::vector<std::string>{});
+  EXPECT_EQ(listed("opus\\USER.DAT"), std::vector<std::string>{}) << "a file lists nothing";
 }
 
 TEST_F(PosixHost, ANameWithANulByteNamesNothing) {
@@ -195,9 +214,9 @@ TEST_F(PosixHost, ANameWithANulByteNamesNothing) {
   const std::string name = dosName(dir, std::string("US") + '\0' + "ER.DAT");
   EXPECT_FALSE(host.isPresent(name));
   EXPECT_EQ(host.openPresent(name, FileAccess::readOnly, FileSharing::anyone).cause,
-            HostCause::invalid);
+            HostCause::invalidName);
   EXPECT_EQ(host.createNew(name, FileAccess::readWrite, FileSharing::anyone).cause,
-            HostCause::invalid);
+            HostCause::invalidName);
   EXPECT_EQ(entriesOf(dir.path()), (std::vector<std::string>{"US"}));
 }
 
@@ -209,9 +228,12 @@ TEST_F(PosixHost, FailedOpensGiveTheirCauses) {
     HostCause cause;
   };
   const std::vector<Case> cases = {
-      {"MISSING", false, HostCause::notFound},  {"NODIR\\NEW", true, HostCause::notFound},
-      {"FILE\\NEW", true, HostCause::notFound}, {"FILE", true, HostCause::exists},
-      {"file", true, HostCause::exists},        {std::string(300, 'N'), true, HostCause::invalid},
+      {"MISSING", false, HostCause::notFound},
+      {"NODIR\\NEW", true, HostCause::folderNotFound},
+      {"FILE\\NEW", true, HostCause::notAFolder},
+      {"FILE", true, HostCause::exists},
+      {"file", true, HostCause::exists},
+      {std::string(300, 'N'), true, HostCause::nameTooLong},
   };
   for (const Case& failing : cases) {
     const std::string name = dosName(dir, failing.relative);
@@ -242,7 +264,8 @@ TEST_F(PosixHost, AFileHeldAgainstOtherWritersRefusesThemAndLetsReadersIn) {
   ASSERT_TRUE(holder.opened());
   EXPECT_EQ(holder.length, 4U);
   for (const FileAccess access : everyAccess) {
-    EXPECT_EQ(host.openPresent(name, access, FileSharing::noOtherWriter).cause, HostCause::inUse)
+    EXPECT_EQ(host.openPresent(name, access, FileSharing::noOtherWriter).cause,
+              HostCause::heldByAnotherRun)
         << "access " << static_cast<int>(access);
   }
   const OpenResult reader = host.openPresent(name, FileAccess::readOnly, FileSharing::anyone);
@@ -259,7 +282,7 @@ TEST_F(PosixHost, AFileHeldAgainstOtherWritersRefusesThemAndLetsReadersIn) {
   EXPECT_EQ(
       host.openPresent(dosName(dir, "NEW.BBS"), FileAccess::readWrite, FileSharing::noOtherWriter)
           .cause,
-      HostCause::inUse);
+      HostCause::heldByAnotherRun);
   host.close(created.handle);
 }
 

@@ -119,7 +119,7 @@ void TestHost::seekRelative(HostHandle handle, std::int64_t distance) {
   }
 }
 
-HostCause TestHost::seekFromStart(HostHandle handle, std::uint64_t offset) {
+platform::HostError TestHost::seekFromStart(HostHandle handle, std::uint64_t offset) {
   record({.kind = CallKind::seekFromStart,
           .handle = handle,
           .offset = static_cast<std::int64_t>(offset)});
@@ -153,11 +153,16 @@ platform::OpenResult TestHost::createNew(std::string_view name, platform::FileAc
   return result;
 }
 
-HostCause TestHost::truncateTo(HostHandle handle, std::uint64_t length) {
+platform::HostError TestHost::truncateTo(HostHandle handle, std::uint64_t length) {
   record({.kind = CallKind::truncateTo,
           .handle = handle,
           .offset = static_cast<std::int64_t>(length)});
   return platform::systemHost().truncateTo(handle, length);
+}
+
+std::vector<platform::FolderEntry> TestHost::listFolder(std::string_view name) {
+  record({.kind = CallKind::listFolder, .name = std::string(name)});
+  return platform::systemHost().listFolder(name);
 }
 
 bool TestHost::sameFile(HostHandle first, HostHandle second) {

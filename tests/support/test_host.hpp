@@ -32,6 +32,7 @@ enum class CallKind {
   openPresent,
   createNew,
   truncateTo,
+  listFolder,
   close,
   discardTypedInput,
 };
@@ -96,13 +97,14 @@ class TestHost : public platform::Host {
   platform::Transfer read(platform::HostHandle handle, std::span<char> buffer) override;
   platform::Transfer write(platform::HostHandle handle, std::span<const char> bytes) override;
   void seekRelative(platform::HostHandle handle, std::int64_t distance) override;
-  platform::HostCause seekFromStart(platform::HostHandle handle, std::uint64_t offset) override;
+  platform::HostError seekFromStart(platform::HostHandle handle, std::uint64_t offset) override;
   bool isPresent(std::string_view name) override;
   platform::OpenResult openPresent(std::string_view name, platform::FileAccess access,
                                    platform::FileSharing sharing) override;
   platform::OpenResult createNew(std::string_view name, platform::FileAccess access,
                                  platform::FileSharing sharing) override;
-  platform::HostCause truncateTo(platform::HostHandle handle, std::uint64_t length) override;
+  std::vector<platform::FolderEntry> listFolder(std::string_view name) override;
+  platform::HostError truncateTo(platform::HostHandle handle, std::uint64_t length) override;
   bool sameFile(platform::HostHandle first, platform::HostHandle second) override;
   void close(platform::HostHandle handle) override;
   platform::OsVersion osVersion() override { return version; }

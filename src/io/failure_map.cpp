@@ -1,0 +1,125 @@
+#include "io/failure_map.hpp"
+
+#include <algorithm>
+#include <array>
+#include <optional>
+
+namespace migral::io {
+
+namespace {
+
+using platform::HostCause;
+using enum IoOperation;
+using enum Channel;
+
+struct FailureRow {
+  IoOperation operation;
+  Channel channel;
+  std::optional<HostCause> cause;  // none here: every cause without a row of its own above
+  FailureOutcome outcome;
+};
+
+constexpr FailureOutcome endWith(FailureCode code) {
+  return {.ignored = false, .code = code};
+}
+
+constexpr FailureOutcome goOn{.ignored = true};
+constexpr std::nullopt_t anyOtherCause = std::nullopt;
+
+// Read from the top: the first row of the operation and channel that names the cause decides,
+// else the row for any other cause. The README's table of failure codes follows this one.
+constexpr auto failureMap = std::to_array<FailureRow>({
+    // Opening a record file, after every attempt failed: the last attempt's cause decides.
+    {open, recordFile, HostCause::notFound, endWith(FailureCode::notFound)},
+    {open, recordFile, HostCause::folderNotFound, endWith(FailureCode::notFound)},
+    {open, recordFile, HostCause::notAFolder, endWith(FailureCode::notFound)},
+    {open, recordFile, HostCause::linkLeadsNowhere, endWith(FailureCode::notFound)},
+    {open, recordFile, HostCause::isFolder, endWith(FailureCode::accessDenied)},
+    {open, recordFile, HostCause::readOnlyFile, endWith(FailureCode::accessDenied)},
+    {open, recordFile, HostCause::readOnlyMedium, endWith(FailureCode::accessDenied)},
+    {open, recordFile, HostCause::noPermission, endWith(FailureCode::accessDenied)},
+    {open, recordFile, HostCause::fileBusy, endWith(FailureCode::accessDenied)},
+    {open, recordFile, HostCause::badHandle, endWith(FailureCode::accessDenied)},
+    {open, recordFile, HostCause::exists, endWith(FailureCode::fileAppeared)},
+    {open, recordFile, HostCause::noHandle, endWith(FailureCode::noFreeHandle)},
+    {open, recordFile, HostCause::linkLoop, endWith(FailureCode::invalidRequest)},
+    {open, recordFile, HostCause::nameTooLong, endWith(FailureCode::invalidRequest)},
+    {open, recordFile, HostCause::invalidName, endWith(FailureCode::invalidRequest)},
+    {open, recordFile, HostCause::invalidRequest, endWith(FailureCode::invalidRequest)},
+    {open, recordFile, HostCause::noMemory, endWith(FailureCode::noMemory)},
+    // A device, a FIFO or a socket is refused as a device name is.
+    {open, recordFile, HostCause::notAFile, endWith(FailureCode::deviceName)},
+    // A list that another run holds, as a file that is open already.
+    {open, recordFile, HostCause::heldByAnotherRun, endWith(FailureCode::nameAlreadyOpen)},
+    // A full medium or folder, an I/O error, a device that is not ready: the system would not
+    // give the program the file.
+    {open, recordFile, anyOtherCause, endWith(FailureCode::accessDenied)},
+
+    // Reading a record, or positioning for it, whatever the cause.
+    {read, recordFile, anyOtherCause, endWith(FailureCode::readError)},
+
+    // Writing a record, positioning for it, and making the list durable.
+    {write, recordFile, HostCause::isFolder, endWith(FailureCode::writeDenied)},
+    {write, recordFile, HostCause::readOnlyFile, endWith(FailureCode::writeDenied)},
+    {write, recordFile, HostCause::readOnlyMedium, endWith(FailureCode::writeDenied)},
+    {write, recordFile, HostCause::noPermission, endWith(FailureCode::writeDenied)},
+    {write, recordFile, HostCause::fileBusy, endWith(FailureCode::writeDenied)},
+    // A file opened read-only, because it has the read-only attribute.
+    {write, recordFile, HostCause::badHandle, endWith(FailureCode::writeDenied)},
+    {write, recordFile, HostCause::mediumFull, endWith(FailureCode::noRoom)},
+    {write, recordFile, HostCause::quotaExceeded, endWith(FailureCode::noRoom)},
+    {write, recordFile, HostCause::fileTooLarge, endWith(FailureCode::noRoom)},
+    // Stored nothing, or part of the record, without a cause: no room.
+    {write, recordFile, HostCause::none, endWith(FailureCode::noRoom)},
+    // An I/O error, say: the record could not be stored, as on a full medium.
+    {write, recordFile, anyOtherCause, endWith(FailureCode::noRoom)},
+
+    // The text of an output line or a prompt.
+    {write, consoleText, HostCause::mediumFull, endWith(FailureCode::noRoom)},
+    {write, consoleText, HostCause::quotaExceeded, endWith(FailureCode::noRoom)},
+    {write, consoleText, HostCause::fileTooLarge, endWith(FailureCode::noRoom)},
+    // Stored nothing without a cause: a full device.
+    {write, consoleText, HostCause::none, endWith(FailureCode::noRoom)},
+    {write, consoleText, HostCause::isFolder, endWith(FailureCode::writeDenied)},
+    {write, consoleText, HostCause::readOnlyFile, endWith(FailureCode::writeDenied)},
+    {write, consoleText, HostCause::readOnlyMedium, endWith(FailureCode::writeDenied)},
+    {write, consoleText, HostCause::noPermission, endWith(FailureCode::writeDenied)},
+    {write, consoleText, HostCause::fileBusy, endWith(FailureCode::writeDenied)},
+    // Standard output opened for reading only.
+    {write, consoleText, HostCause::badHandle, endWith(FailureCode::writeDenied)},
+    // A reader of a pipe that has gone away, among others: console output is lost, the
+    // conversion matters more and goes on.
+    {write, consoleText, anyOtherCause, goOn},
+
+    // A line end that does not get through changes nothing the program could act on.
+    {write, consoleLineEnd, anyOtherCause, goOn},
+
+    // Reading a reply.
+    {read, consoleInput, anyOtherCause, endWith(FailureCode::readError)},
+});
+
+}  // namespace
+
+FailureOutcome outcomeOf(IoOperation operation, Channel channel, HostCause cause) {
+  const auto matches = [&](const FailureRow& row, std::optional<HostCause> rowCause) {
+    return row.operation == operation && row.channel == channel && row.cause == rowCause;
+  };
+  const auto* found = std::find_if(failureMap.begin(), failureMap.end(),
+                                   [&](const FailureRow& row) { return matches(row, cause); });
+  if (found == failureMap.end()) {
+    found = std::find_if(failureMap.begin(), failureMap.end(),
+                         [&](const FailureRow& row) { return matches(row, anyOtherCause); });
+  }
+  // Every operation and channel the program uses has its row for any other cause.
+  return found == failureMap.end() ? goOn : found->outcome;
+}
+
+void failIoFor(IoOperation operation, Channel channel, std::string_view name,
+               platform::HostError error) {
+  const FailureOutcome outcome = outcomeOf(operation, channel, error.cause);
+  if (!outcome.ignored) {
+    failIo(outcome.code, operation, name, error);
+  }
+}
+
+}  // namespace migral::io
