@@ -107,7 +107,7 @@ std::unique_ptr<RecordFile> newRecordFile(std::string_view name, std::int32_t re
 // Opens a present file as it is; creates a missing one, which must not have appeared by then.
 void openHandle(RecordFile& file, RecordFileUse use) {
   platform::Host& system = host();
-  const bool present = system.isPresent(file.name);
+  const platform::HostName name = system.resolveName(file.name);
   const auto attempts = use == RecordFileUse::reading
                             ? std::span<const FileAccess>(readingAttempts)
                             : std::span<const FileAccess>(updatingAttempts);
@@ -116,8 +116,8 @@ void openHandle(RecordFile& file, RecordFileUse use) {
                                             : platform::FileSharing::noOtherWriter;
   platform::HostError lastError;
   for (const FileAccess access : attempts) {
-    const platform::OpenResult result = present ? system.openPresent(file.name, access, sharing)
-                                                : system.createNew(file.name, access, sharing);
+    const platform::OpenResult result = name.present ? system.openPresent(name, access, sharing)
+                                                     : system.createNew(name, access, sharing);
     if (result.opened()) {
       file.handle = result.handle;
       file.access = access;

@@ -84,6 +84,14 @@ struct OpenResult {
   HostError error() const { return {cause, systemError}; }
 };
 
+// A name looked up once, as the host uses it for every call on that file: on POSIX hosts with
+// "\" taken as "/" and the letter case of each component found, on Windows as it stands.
+struct HostName {
+  std::string path;        // what the host's calls are given
+  bool reachable = false;  // false: no host call can be given the name (it holds a zero byte)
+  bool present = false;    // a file or a folder of that name was there at the lookup
+};
+
 // One entry of a folder, under the name the host lists it by.
 struct FolderEntry {
   std::string name;
@@ -154,15 +162,17 @@ class Host {
   virtual HostError seekFromStart(HostHandle handle, std::uint64_t offset) = 0;
 
   // File names reach the host exactly as the program holds them; this layer maps them onto the
-  // host's own naming.
-  virtual bool isPresent(std::string_view name) = 0;
+  // host's own naming, once per name, and every call on that file takes the result.
+  virtual HostName resolveName(std::string_view name) = 0;
+  // Whether the name is present as a file or a folder.
+  bool isPresent(std::string_view name) { return resolveName(name).present; }
   // Opens a present regular file without truncating it and without text translation. A device,
   // a FIFO or a socket is refused with HostCause::notAFile, and the open never waits for one.
-  virtual OpenResult openPresent(std::string_view name, FileAccess access, FileSharing sharing) = 0;
+  virtual OpenResult openPresent(const HostName& name, FileAccess access, FileSharing sharing) = 0;
   // Creates a new empty file; fails with HostCause::exists when one is there by then, with
   // HostCause::folderNotFound when a folder on the way is missing, and with
   // HostCause::linkLeadsNowhere when the name is a symbolic link whose target is missing.
-  virtual OpenResult createNew(std::string_view name, FileAccess access, FileSharing sharing) = 0;
+  virtual OpenResult createNew(const HostName& name, FileAccess access, FileSharing sharing) = 0;
   // The entries of a folder, named as the program names files ("\" and "/" separate folders on
   // POSIX hosts, and letter case is looked up as for a file), without "." and "..", in the
   // order the host lists them. Nothing when the folder cannot be read; the current folder for

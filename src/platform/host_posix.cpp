@@ -342,21 +342,23 @@ class PosixHost final : public Host {
     return {};
   }
 
-  bool isPresent(std::string_view name) override {
+  HostName resolveName(std::string_view name) override {
     if (!reachesHost(name)) {
-      return false;
+      return {};
     }
+    HostName resolved{.path = resolvedPath(name), .reachable = true};
     struct stat status {};
-    return ::stat(resolvedPath(name).c_str(), &status) == 0;
+    resolved.present = ::stat(resolved.path.c_str(), &status) == 0;
+    return resolved;
   }
 
   // The kind of file is known before the open, so that no device is opened at all, and checked
   // again on the open file; the open does not wait, should the name have become a FIFO since.
-  OpenResult openPresent(std::string_view name, FileAccess access, FileSharing sharing) override {
-    if (!reachesHost(name)) {
+  OpenResult openPresent(const HostName& name, FileAccess access, FileSharing sharing) override {
+    if (!name.reachable) {
       return {.handle = HostHandle{}, .cause = HostCause::invalidName};
     }
-    const std::string path = resolvedPath(name);
+    const std::string& path = name.path;
     struct stat status {};
     if (::stat(path.c_str(), &status) != 0) {
       return openFailure();
@@ -386,11 +388,11 @@ class PosixHost final : public Host {
 
   // The file is new, made by this open: whatever mode the process's file mask gave it, it is
   // the program's to write.
-  OpenResult createNew(std::string_view name, FileAccess access, FileSharing sharing) override {
-    if (!reachesHost(name)) {
+  OpenResult createNew(const HostName& name, FileAccess access, FileSharing sharing) override {
+    if (!name.reachable) {
       return {.handle = HostHandle{}, .cause = HostCause::invalidName};
     }
-    const std::string path = resolvedPath(name);
+    const std::string& path = name.path;
     OpenResult created = openDescriptor(path, O_CREAT | O_EXCL | openFlags(access));
     if (created.cause == HostCause::exists) {
       return failureOfPresentName(path, created);

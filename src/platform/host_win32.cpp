@@ -129,12 +129,12 @@ OpenResult refused(HANDLE handle, HostError error) {
 // Neither disposition truncates: OPEN_EXISTING leaves the file as it is, CREATE_NEW makes an empty
 // one. Only a file on a disk holds records: a device or a pipe gives data without end, or waits
 // for a writer that never comes.
-OpenResult openWith(std::string_view name, DWORD disposition, FileAccess access,
+OpenResult openWith(const HostName& name, DWORD disposition, FileAccess access,
                     FileSharing sharing) {
-  if (!reachesHost(name)) {
+  if (!name.reachable) {
     return {.handle = HostHandle{}, .cause = HostCause::invalidName};
   }
-  const std::string path(name);
+  const std::string& path = name.path;
   const HANDLE handle = CreateFileA(path.c_str(), desiredAccess(access), shareMode(sharing),
                                     nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
@@ -277,20 +277,21 @@ class Win32Host final : public Host {
     return {};
   }
 
-  bool isPresent(std::string_view name) override {
+  HostName resolveName(std::string_view name) override {
     if (!reachesHost(name)) {
-      return false;
+      return {};
     }
-    const std::string path(name);
-    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+    HostName resolved{.path = std::string(name), .reachable = true};
+    resolved.present = GetFileAttributesA(resolved.path.c_str()) != INVALID_FILE_ATTRIBUTES;
+    return resolved;
   }
 
   // CreateFile refuses a directory with ERROR_ACCESS_DENIED, just as DOS did.
-  OpenResult openPresent(std::string_view name, FileAccess access, FileSharing sharing) override {
+  OpenResult openPresent(const HostName& name, FileAccess access, FileSharing sharing) override {
     return openWith(name, OPEN_EXISTING, access, sharing);
   }
 
-  OpenResult createNew(std::string_view name, FileAccess access, FileSharing sharing) override {
+  OpenResult createNew(const HostName& name, FileAccess access, FileSharing sharing) override {
     return openWith(name, CREATE_NEW, access, sharing);
   }
 

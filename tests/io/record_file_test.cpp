@@ -396,12 +396,12 @@ std::string reportOf(TestHost& host, const std::function<void()>& operation) {
 class RefusingHost : public TestHost {
  public:
   explicit RefusingHost(HostCause refusal) : refusal_(refusal) {}
-  platform::OpenResult openPresent(std::string_view, FileAccess access,
+  platform::OpenResult openPresent(const platform::HostName&, FileAccess access,
                                    platform::FileSharing) override {
     attempts.push_back(access);
     return {HostHandle{}, refusal_};
   }
-  platform::OpenResult createNew(std::string_view, FileAccess access,
+  platform::OpenResult createNew(const platform::HostName&, FileAccess access,
                                  platform::FileSharing) override {
     attempts.push_back(access);
     return {HostHandle{}, refusal_};
@@ -422,6 +422,25 @@ const std::vector<std::pair<RecordFileUse, std::vector<FileAccess>>> useAttempts
     {RecordFileUse::updating, {FileAccess::readWrite, FileAccess::readOnly, FileAccess::writeOnly}},
     {RecordFileUse::reading, {FileAccess::readOnly}},
 };
+
+// The letter-case lookup reads a folder per component; every attempt of one open, and the
+// creation of a missing file, take the one lookup.
+TEST_F(RecordFiles, AnOpenLooksTheNameUpOnceForAllItsAttempts) {
+  std::filesystem::create_directory(dir / "opus");
+  testing::writeFile(dir / "opus" / "user.dat", slot(1));
+  enterDirectory();
+  for (const char* name : {"OPUS\\USER.DAT", "OPUS\\NEW.BBS"}) {
+    SCOPED_TRACE(name);
+    RefusingHost refusing(HostCause::noPermission);
+    platform::ScopedHost scoped(refusing);
+    EXPECT_EQ(reportOf(refusing, [name] { openRecordFile(name, slotSize); }),
+              "\r\nrun-time error F6414: OPEN(" + std::string(name) + ")\r\n\r\n");
+    EXPECT_EQ(refusing.attempts.size(), 3U);
+    const auto lookups = refusing.callsOf(testing::CallKind::resolveName);
+    ASSERT_EQ(lookups.size(), 1U);
+    EXPECT_EQ(lookups.front().name, name);
+  }
+}
 
 TEST_F(RecordFiles, TheCauseOfTheLastOpenAttemptDecidesTheCode) {
   const std::vector<OpenCause> cases = {
@@ -529,7 +548,7 @@ TEST_F(RecordFiles, EveryReadFailureIsAReadError) {
 // A host that lets a file be opened for writing only, as a DOS file system may.
 class WriteOnlyHost : public TestHost {
  public:
-  platform::OpenResult openPresent(std::string_view name, FileAccess access,
+  platform::OpenResult openPresent(const platform::HostName& name, FileAccess access,
                                    platform::FileSharing sharing) override {
     if (access != FileAccess::writeOnly) {
       return {HostHandle{}, HostCause::noPermission};

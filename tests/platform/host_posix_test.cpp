@@ -49,8 +49,8 @@ std::string contentOf(HostHandle handle) {
 
 // Opens a present file read-only and gives its content; "" marks a failed open.
 std::string readThroughHost(const std::string& name) {
-  const OpenResult opened =
-      systemHost().openPresent(name, FileAccess::readOnly, FileSharing::anyone);
+  const OpenResult opened = systemHost().openPresent(systemHost().resolveName(name),
+                                                     FileAccess::readOnly, FileSharing::anyone);
   if (!opened.opened()) {
     return "";
   }
@@ -80,8 +80,8 @@ TEST_F(PosixHost, BackslashesSeparateTheComponentsOfAName) {
   EXPECT_TRUE(host.isPresent(dosName(dir, "opus\\data\\users")));
   EXPECT_TRUE(host.isPresent(dosName(dir, "opus\\data\\")));
   EXPECT_EQ(readThroughHost(dosName(dir, "opus\\data\\users")), "the users");
-  const OpenResult created =
-      host.createNew(dosName(dir, "opus\\new"), FileAccess::readWrite, FileSharing::anyone);
+  const OpenResult created = host.createNew(host.resolveName(dosName(dir, "opus\\new")),
+                                            FileAccess::readWrite, FileSharing::anyone);
   ASSERT_TRUE(created.opened());
   host.close(created.handle);
   EXPECT_EQ(entriesOf(dir / "opus"), (std::vector<std::string>{"data", "new"}));
@@ -138,8 +138,9 @@ TEST_F(PosixHost, OfSeveralMatchesTheFirstInByteOrderIsTakenAndAnExactOneBeforeA
 TEST_F(PosixHost, ACreatedFileFindsItsDirectoriesInOtherCaseAndKeepsItsOwnNameAsTyped) {
   std::filesystem::create_directories(dir / "bbs" / "simplex");
   testing::writeFile(dir / "bbs" / "userlist.bbs", "beside, not on the way");
-  const OpenResult created = host.createNew(dosName(dir, "BBS\\SIMPLEX\\UserList.BBS"),
-                                            FileAccess::readWrite, FileSharing::anyone);
+  const OpenResult created =
+      host.createNew(host.resolveName(dosName(dir, "BBS\\SIMPLEX\\UserList.BBS")),
+                     FileAccess::readWrite, FileSharing::anyone);
   ASSERT_TRUE(created.opened());
   host.close(created.handle);
   EXPECT_EQ(entriesOf(dir.path()), (std::vector<std::string>{"bbs"}));
@@ -167,11 +168,14 @@ TEST_F(PosixHost, AFileWithoutItsOwnerWriteBitHasTheReadOnlyAttributeForEveryone
     std::filesystem::permissions(dir / "USERLIST.BBS", removed,
                                  std::filesystem::perm_options::remove);
     const std::string name = dosName(dir, "USERLIST.BBS");
-    EXPECT_EQ(host.openPresent(name, FileAccess::readWrite, FileSharing::anyone).cause,
-              HostCause::readOnlyFile);
-    EXPECT_EQ(host.openPresent(name, FileAccess::writeOnly, FileSharing::anyone).cause,
-              HostCause::readOnlyFile);
-    const OpenResult reading = host.openPresent(name, FileAccess::readOnly, FileSharing::anyone);
+    EXPECT_EQ(
+        host.openPresent(host.resolveName(name), FileAccess::readWrite, FileSharing::anyone).cause,
+        HostCause::readOnlyFile);
+    EXPECT_EQ(
+        host.openPresent(host.resolveName(name), FileAccess::writeOnly, FileSharing::anyone).cause,
+        HostCause::readOnlyFile);
+    const OpenResult reading =
+        host.openPresent(host.resolveName(name), FileAccess::readOnly, FileSharing::anyone);
     ASSERT_TRUE(reading.opened());
     EXPECT_EQ(host.write(reading.handle, std::string_view("new")).cause, HostCause::badHandle);
     host.close(reading.handle);
@@ -183,8 +187,9 @@ TEST_F(PosixHost, ADirectoryIsNeverOpenedAsAFile) {
   std::filesystem::create_directory(dir / "opus");
   for (const char* name : {"opus", "opus\\", "OPUS"}) {
     for (const FileAccess access : everyAccess) {
-      EXPECT_EQ(host.openPresent(dosName(dir, name), access, FileSharing::anyone).cause,
-                HostCause::isFolder)
+      EXPECT_EQ(
+          host.openPresent(host.resolveName(dosName(dir, name)), access, FileSharing::anyone).cause,
+          HostCause::isFolder)
           << name << " access " << static_cast<int>(access);
     }
   }
@@ -213,10 +218,12 @@ TEST_F(PosixHost, ANameWithANulByteNamesNothing) {
   testing::writeFile(dir / "US", "cut short");
   const std::string name = dosName(dir, std::string("US") + '\0' + "ER.DAT");
   EXPECT_FALSE(host.isPresent(name));
-  EXPECT_EQ(host.openPresent(name, FileAccess::readOnly, FileSharing::anyone).cause,
-            HostCause::invalidName);
-  EXPECT_EQ(host.createNew(name, FileAccess::readWrite, FileSharing::anyone).cause,
-            HostCause::invalidName);
+  EXPECT_EQ(
+      host.openPresent(host.resolveName(name), FileAccess::readOnly, FileSharing::anyone).cause,
+      HostCause::invalidName);
+  EXPECT_EQ(
+      host.createNew(host.resolveName(name), FileAccess::readWrite, FileSharing::anyone).cause,
+      HostCause::invalidName);
   EXPECT_EQ(entriesOf(dir.path()), (std::vector<std::string>{"US"}));
 }
 
@@ -238,8 +245,9 @@ TEST_F(PosixHost, FailedOpensGiveTheirCauses) {
   for (const Case& failing : cases) {
     const std::string name = dosName(dir, failing.relative);
     const OpenResult result =
-        failing.create ? host.createNew(name, FileAccess::readWrite, FileSharing::anyone)
-                       : host.openPresent(name, FileAccess::readWrite, FileSharing::anyone);
+        failing.create
+            ? host.createNew(host.resolveName(name), FileAccess::readWrite, FileSharing::anyone)
+            : host.openPresent(host.resolveName(name), FileAccess::readWrite, FileSharing::anyone);
     EXPECT_EQ(result.cause, failing.cause) << failing.relative;
   }
 }
@@ -247,8 +255,8 @@ TEST_F(PosixHost, FailedOpensGiveTheirCauses) {
 // The mask of the process must not make a file the program has just created read-only to it.
 TEST_F(PosixHost, ANewFileIsWritableWhateverTheFileMask) {
   const mode_t previous = ::umask(0277);
-  const OpenResult created =
-      host.createNew(dosName(dir, "NEW.BBS"), FileAccess::readWrite, FileSharing::anyone);
+  const OpenResult created = host.createNew(host.resolveName(dosName(dir, "NEW.BBS")),
+                                            FileAccess::readWrite, FileSharing::anyone);
   ::umask(previous);
   ASSERT_TRUE(created.opened()) << static_cast<int>(created.cause);
   EXPECT_EQ(host.write(created.handle, std::string_view("new")).bytes, 3U);
@@ -260,29 +268,31 @@ TEST_F(PosixHost, AFileHeldAgainstOtherWritersRefusesThemAndLetsReadersIn) {
   testing::writeFile(dir / "USERLIST.BBS", "list");
   const std::string name = dosName(dir, "USERLIST.BBS");
   const OpenResult holder =
-      host.openPresent(name, FileAccess::readWrite, FileSharing::noOtherWriter);
+      host.openPresent(host.resolveName(name), FileAccess::readWrite, FileSharing::noOtherWriter);
   ASSERT_TRUE(holder.opened());
   EXPECT_EQ(holder.length, 4U);
   for (const FileAccess access : everyAccess) {
-    EXPECT_EQ(host.openPresent(name, access, FileSharing::noOtherWriter).cause,
+    EXPECT_EQ(host.openPresent(host.resolveName(name), access, FileSharing::noOtherWriter).cause,
               HostCause::heldByAnotherRun)
         << "access " << static_cast<int>(access);
   }
-  const OpenResult reader = host.openPresent(name, FileAccess::readOnly, FileSharing::anyone);
+  const OpenResult reader =
+      host.openPresent(host.resolveName(name), FileAccess::readOnly, FileSharing::anyone);
   EXPECT_TRUE(reader.opened());
   host.close(reader.handle);
   host.close(holder.handle);
-  const OpenResult next = host.openPresent(name, FileAccess::readWrite, FileSharing::noOtherWriter);
+  const OpenResult next =
+      host.openPresent(host.resolveName(name), FileAccess::readWrite, FileSharing::noOtherWriter);
   EXPECT_TRUE(next.opened()) << "the file stays held after its holder closed it";
   host.close(next.handle);
 
-  const OpenResult created =
-      host.createNew(dosName(dir, "NEW.BBS"), FileAccess::readWrite, FileSharing::noOtherWriter);
+  const OpenResult created = host.createNew(host.resolveName(dosName(dir, "NEW.BBS")),
+                                            FileAccess::readWrite, FileSharing::noOtherWriter);
   ASSERT_TRUE(created.opened());
-  EXPECT_EQ(
-      host.openPresent(dosName(dir, "NEW.BBS"), FileAccess::readWrite, FileSharing::noOtherWriter)
-          .cause,
-      HostCause::heldByAnotherRun);
+  EXPECT_EQ(host.openPresent(host.resolveName(dosName(dir, "NEW.BBS")), FileAccess::readWrite,
+                             FileSharing::noOtherWriter)
+                .cause,
+            HostCause::heldByAnotherRun);
   host.close(created.handle);
 }
 
@@ -293,7 +303,9 @@ TEST_F(PosixHost, TheSameFileIsKnownUnderEveryNameThatLeadsToIt) {
   std::filesystem::create_symlink("USERLIST.BBS", dir / "out" / "LINK.BBS");
   std::filesystem::create_hard_link(dir / "out" / "USERLIST.BBS", dir / "HARD.BBS");
   const auto open = [&](std::string_view relative) {
-    return host.openPresent(dosName(dir, relative), FileAccess::readOnly, FileSharing::anyone)
+    return host
+        .openPresent(host.resolveName(dosName(dir, relative)), FileAccess::readOnly,
+                     FileSharing::anyone)
         .handle;
   };
   const HostHandle list = open("out\\USERLIST.BBS");
@@ -335,10 +347,12 @@ TEST_F(PosixHostOnACaseInsensitiveVolume, FindsEveryNameInAnyCaseAndLeavesEveryN
     EXPECT_EQ(readThroughHost(name), "the users") << source;
   }
   const std::string list = dosName(dir, "VOLUME\\SIMPLEX\\USERLIST.BBS");
-  EXPECT_EQ(host.createNew(list, FileAccess::readWrite, FileSharing::noOtherWriter).cause,
-            HostCause::exists);
+  EXPECT_EQ(
+      host.createNew(host.resolveName(list), FileAccess::readWrite, FileSharing::noOtherWriter)
+          .cause,
+      HostCause::exists);
   const OpenResult opened =
-      host.openPresent(list, FileAccess::readWrite, FileSharing::noOtherWriter);
+      host.openPresent(host.resolveName(list), FileAccess::readWrite, FileSharing::noOtherWriter);
   ASSERT_TRUE(opened.opened());
   EXPECT_EQ(host.write(opened.handle, std::string_view("new")).bytes, 3U);
   host.close(opened.handle);
@@ -351,8 +365,9 @@ TEST_F(PosixHostOnACaseInsensitiveVolume, FindsEveryNameInAnyCaseAndLeavesEveryN
 
 TEST_F(PosixHostOnACaseInsensitiveVolume, ACreatedFileKeepsItsNameAsTyped) {
   std::filesystem::create_directory(dir / "volume" / "simplex");
-  const OpenResult created = host.createNew(dosName(dir, "volume\\SIMPLEX\\UserList.BBS"),
-                                            FileAccess::readWrite, FileSharing::noOtherWriter);
+  const OpenResult created =
+      host.createNew(host.resolveName(dosName(dir, "volume\\SIMPLEX\\UserList.BBS")),
+                     FileAccess::readWrite, FileSharing::noOtherWriter);
   ASSERT_TRUE(created.opened());
   host.close(created.handle);
   EXPECT_EQ(entriesOf(dir / "volume"), (std::vector<std::string>{"simplex"}));

@@ -126,28 +126,30 @@ platform::HostError TestHost::seekFromStart(HostHandle handle, std::uint64_t off
   return platform::systemHost().seekFromStart(handle, offset);
 }
 
-bool TestHost::isPresent(std::string_view name) {
-  record({.kind = CallKind::isPresent, .name = std::string(name)});
-  return platform::systemHost().isPresent(name);
+platform::HostName TestHost::resolveName(std::string_view name) {
+  record({.kind = CallKind::resolveName, .name = std::string(name)});
+  return platform::systemHost().resolveName(name);
 }
 
-platform::OpenResult TestHost::openPresent(std::string_view name, platform::FileAccess access,
+platform::OpenResult TestHost::openPresent(const platform::HostName& name,
+                                           platform::FileAccess access,
                                            platform::FileSharing sharing) {
   const auto result = platform::systemHost().openPresent(name, access, sharing);
   record({.kind = CallKind::openPresent,
           .handle = result.handle,
-          .name = std::string(name),
+          .name = name.path,
           .access = access,
           .sharing = sharing});
   return result;
 }
 
-platform::OpenResult TestHost::createNew(std::string_view name, platform::FileAccess access,
+platform::OpenResult TestHost::createNew(const platform::HostName& name,
+                                         platform::FileAccess access,
                                          platform::FileSharing sharing) {
   const auto result = platform::systemHost().createNew(name, access, sharing);
   record({.kind = CallKind::createNew,
           .handle = result.handle,
-          .name = std::string(name),
+          .name = name.path,
           .access = access,
           .sharing = sharing});
   return result;

@@ -28,7 +28,7 @@ enum class CallKind {
   write,
   seekRelative,
   seekFromStart,
-  isPresent,
+  resolveName,
   openPresent,
   createNew,
   truncateTo,
@@ -42,7 +42,7 @@ struct HostCall {
   platform::HostHandle handle{};
   std::size_t size = 0;     // bytes asked for by a read or a write
   std::int64_t offset = 0;  // distance or offset of a seek, length of a truncation
-  std::string name{};       // the name of a presence test, an open or a create
+  std::string name{};       // the name looked up, listed, opened or created
   platform::FileAccess access = platform::FileAccess::readWrite;
   platform::FileSharing sharing = platform::FileSharing::anyone;
 };
@@ -98,10 +98,10 @@ class TestHost : public platform::Host {
   platform::Transfer write(platform::HostHandle handle, std::span<const char> bytes) override;
   void seekRelative(platform::HostHandle handle, std::int64_t distance) override;
   platform::HostError seekFromStart(platform::HostHandle handle, std::uint64_t offset) override;
-  bool isPresent(std::string_view name) override;
-  platform::OpenResult openPresent(std::string_view name, platform::FileAccess access,
+  platform::HostName resolveName(std::string_view name) override;
+  platform::OpenResult openPresent(const platform::HostName& name, platform::FileAccess access,
                                    platform::FileSharing sharing) override;
-  platform::OpenResult createNew(std::string_view name, platform::FileAccess access,
+  platform::OpenResult createNew(const platform::HostName& name, platform::FileAccess access,
                                  platform::FileSharing sharing) override;
   std::vector<platform::FolderEntry> listFolder(std::string_view name) override;
   platform::HostError truncateTo(platform::HostHandle handle, std::uint64_t length) override;
