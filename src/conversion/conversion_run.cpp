@@ -76,6 +76,11 @@ void convertEveryUser(io::RecordFile& source, io::RecordFile& target) {
     writeListRecord(target, recordNumber, targetBuffer);
     console::writeLine(
         {recordNumber, " "sv, console::LineItem::dosText(user.userName), converted.level});
+    // No record number is left for a user past this one.
+    if (recordNumber == io::lastRecordNumber) {
+      io::refuseRecordPastTheLastNumber(source, sourceBuffer);
+      return;
+    }
   }
 }
 
@@ -104,6 +109,9 @@ RunOutcome runConversion() {
   io::reportRecordsWrittenTo(targetName.text());
   io::RecordFile& target =
       io::openRecordFile(targetName.text(), targetRecordLength, io::RecordFileUse::updating);
+  // A medium too small for the whole list is found before the first record, which leaves the
+  // list as it was rather than part new and part old.
+  io::reserveRecords(target, io::recordsAtTheOpen(source, sourcePrefixSize));
   convertEveryUser(source, target);
   io::closeRecordFile(source);
   io::closeRecordFile(target);

@@ -40,11 +40,19 @@ std::string shownOnStandardError(std::string_view name) {
 }
 
 void failIo(FailureCode code, IoOperation operation, std::string_view name,
-            [[maybe_unused]] platform::HostError error) {
+            platform::HostError error) {
+  failIoWithNote(code, operation, name, error, {});
+}
+
+void failIoWithNote(FailureCode code, IoOperation operation, std::string_view name,
+                    [[maybe_unused]] platform::HostError error, std::string_view note) {
   platform::Host& host = platform::host();
+  const platform::HostHandle standardError = host.standardHandle(platform::StandardStream::error);
   // A report that cannot be written still ends the program with its status.
-  host.write(host.standardHandle(platform::StandardStream::error),
-             failureReport(code, operation, shownOnStandardError(name)));
+  host.write(standardError, failureReport(code, operation, shownOnStandardError(name)));
+  if (!note.empty()) {
+    host.write(standardError, std::string(note) + std::string(lineEnd));
+  }
   endProgram(exitStatusFailure);
 }
 

@@ -40,6 +40,7 @@ enum class HostCause : std::uint8_t {
   noMemory,          // the host had no memory for the request
   notAFile,          // a device, a FIFO or a socket: nothing that holds records
   heldByAnotherRun,  // another process holds the file against writers
+  notSupported,      // the host or its file system does not offer the call
   ioError,           // the medium or the device failed
   other,
 };
@@ -178,12 +179,32 @@ class Host {
   // order the host lists them. Nothing when the folder cannot be read; the current folder for
   // an empty name.
   virtual std::vector<FolderEntry> listFolder(std::string_view name) = 0;
+  // Holds the file against every other writer for as long as it is open; a file that another
+  // process holds so gives HostCause::heldByAnotherRun. Where the share mode of the open does
+  // that already (Windows), it succeeds at once.
+  virtual HostError lockAgainstWriters(HostHandle handle) = 0;
+  // Takes the room on the medium for the file's first `length` bytes, holes included, so that
+  // writing them later does not find the medium full; neither the file's length nor a byte of
+  // it changes. HostCause::notSupported where the host or its file system cannot reserve.
+  virtual HostError reserveRoom(HostHandle handle, std::uint64_t length) = 0;
+  // Gives back the room that reserveRoom took past the file's end, the file being `length`
+  // bytes long; the file keeps its length and its bytes.
+  virtual HostError giveBackRoom(HostHandle handle, std::uint64_t length) = 0;
   // Cuts the file back to the length; the record-file layer takes back only what it has just
   // added, a record that did not fit whole.
   virtual HostError truncateTo(HostHandle handle, std::uint64_t length) = 0;
+  // Returns once every byte written to the file, and its length, are on the medium itself, not
+  // in a cache of the system or of the drive as far as the host can tell it.
+  virtual HostError flushToDisk(HostHandle handle) = 0;
+  // Returns once the folder that holds the name is on the medium, so that a file just created
+  // there is still found under its name after a crash. Where the host keeps names safe itself
+  // (Windows), it succeeds at once.
+  virtual HostError flushFolderOf(const HostName& name) = 0;
   // Whether two open handles lead to the same file, whatever names opened them.
   virtual bool sameFile(HostHandle first, HostHandle second) = 0;
-  virtual void close(HostHandle handle) = 0;
+  // Closes the handle; the error is what the system gave the close (a file system that writes
+  // the file back only then, such as NFS, reports its failure here).
+  virtual HostError close(HostHandle handle) = 0;
 
   virtual OsVersion osVersion() = 0;
   // Process-wide settings the program relies on, made once before anything else is opened: a

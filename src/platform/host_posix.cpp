@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/host.hpp"
+#include "platform/host_posix_storage.hpp"
 #include "platform/letter_case.hpp"
 
 namespace migral::platform {
@@ -53,6 +54,10 @@ constexpr std::array errorCauses = {
     // A FIFO with nobody at its other end, a socket, a device that is not there.
     ErrorCause{ENXIO, HostCause::notAFile},
     ErrorCause{ENODEV, HostCause::notAFile},
+    // EOPNOTSUPP is ENOTSUP on Linux, and another number on macOS and the BSDs.
+    ErrorCause{ENOTSUP, HostCause::notSupported},
+    ErrorCause{EOPNOTSUPP, HostCause::notSupported},
+    ErrorCause{ENOSYS, HostCause::notSupported},
     ErrorCause{EIO, HostCause::ioError},
 };
 
@@ -63,9 +68,13 @@ HostCause causeOf(int error) {
   return found != errorCauses.end() ? found->cause : HostCause::other;
 }
 
+HostError errorOf(int error) {
+  return {.cause = causeOf(error), .systemError = error};
+}
+
 // The failure of the system call that has just set errno.
 HostError lastError() {
-  return {.cause = causeOf(errno), .systemError = errno};
+  return errorOf(errno);
 }
 
 OpenResult openFailure() {
@@ -199,22 +208,14 @@ OpenResult refusedForError(int descriptor) {
   return failure;
 }
 
-// A second run that wrote the same list would interleave its records with ours, so a list is
-// held by an exclusive lock for as long as it is open, and one that another process holds is
-// refused. Where the file system has no locks, the conversion goes on without one.
-OpenResult held(int descriptor, FileSharing sharing, std::uint64_t length) {
-  if (sharing == FileSharing::noOtherWriter) {
-    int locked = -1;
-    do {
-      locked = ::flock(descriptor, LOCK_EX | LOCK_NB);
-    } while (locked != 0 && errno == EINTR);
-    if (locked != 0 && errno == EWOULDBLOCK) {
-      OpenResult failure = refusedForError(descriptor);
-      failure.cause = HostCause::heldByAnotherRun;
-      return failure;
-    }
+// The folder that holds the path: what comes before its last "/", the root for "/NAME", and the
+// current folder for a name without a folder in front.
+std::string folderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) {
+    return ".";
   }
-  return {.handle = HostHandle{descriptor}, .length = length};
+  return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 // A name that O_EXCL finds present is a file that appeared since the presence test, unless it
@@ -354,7 +355,8 @@ class PosixHost final : public Host {
 
   // The kind of file is known before the open, so that no device is opened at all, and checked
   // again on the open file; the open does not wait, should the name have become a FIFO since.
-  OpenResult openPresent(const HostName& name, FileAccess access, FileSharing sharing) override {
+  // Others are kept from writing by lockAgainstWriters; the open itself shares the file.
+  OpenResult openPresent(const HostName& name, FileAccess access, FileSharing) override {
     if (!name.reachable) {
       return {.handle = HostHandle{}, .cause = HostCause::invalidName};
     }
@@ -383,12 +385,12 @@ class PosixHost final : public Host {
     if (flags < 0 || ::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) != 0) {
       return refusedForError(descriptor);
     }
-    return held(descriptor, sharing, static_cast<std::uint64_t>(status.st_size));
+    return {.handle = HostHandle{descriptor}, .length = static_cast<std::uint64_t>(status.st_size)};
   }
 
   // The file is new, made by this open: whatever mode the process's file mask gave it, it is
   // the program's to write.
-  OpenResult createNew(const HostName& name, FileAccess access, FileSharing sharing) override {
+  OpenResult createNew(const HostName& name, FileAccess access, FileSharing) override {
     if (!name.reachable) {
       return {.handle = HostHandle{}, .cause = HostCause::invalidName};
     }
@@ -401,10 +403,52 @@ class PosixHost final : public Host {
       // Nothing was there to open: what is missing is a folder on the way.
       created.cause = HostCause::folderNotFound;
     }
-    if (!created.opened()) {
-      return created;
+    return created;
+  }
+
+  // An exclusive lock, which every run takes on its list: a second run that wrote the same list
+  // would interleave its records with ours.
+  HostError lockAgainstWriters(HostHandle handle) override {
+    int locked = -1;
+    do {
+      locked = ::flock(descriptorOf(handle), LOCK_EX | LOCK_NB);
+    } while (locked != 0 && errno == EINTR);
+    if (locked == 0) {
+      return {};
     }
-    return held(descriptorOf(created.handle), sharing, 0);
+    if (errno == EWOULDBLOCK) {
+      return {.cause = HostCause::heldByAnotherRun, .systemError = errno};
+    }
+    return lastError();
+  }
+
+  HostError reserveRoom(HostHandle handle, std::uint64_t length) override {
+    const int error = posix_storage::reserveRoom(descriptorOf(handle), length);
+    return error == 0 ? HostError{} : errorOf(error);
+  }
+
+  // Cut back to the length it has, a file gives back the blocks it holds past its end.
+  HostError giveBackRoom(HostHandle handle, std::uint64_t length) override {
+    return truncateTo(handle, length);
+  }
+
+  HostError flushToDisk(HostHandle handle) override {
+    const int error = posix_storage::flushFile(descriptorOf(handle));
+    return error == 0 ? HostError{} : errorOf(error);
+  }
+
+  HostError flushFolderOf(const HostName& name) override {
+    const std::string folder = folderOf(name.path);
+    int descriptor = -1;
+    do {
+      descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOCTTY | O_CLOEXEC);
+    } while (descriptor < 0 && errno == EINTR);
+    if (descriptor < 0) {
+      return lastError();
+    }
+    const int error = posix_storage::flushFolder(descriptor);
+    ::close(descriptor);
+    return error == 0 ? HostError{} : errorOf(error);
   }
 
   HostError truncateTo(HostHandle handle, std::uint64_t length) override {
@@ -451,7 +495,14 @@ class PosixHost final : public Host {
            firstStatus.st_dev == secondStatus.st_dev && firstStatus.st_ino == secondStatus.st_ino;
   }
 
-  void close(HostHandle handle) override { ::close(descriptorOf(handle)); }
+  // A close that a signal breaks off has closed the descriptor all the same on Linux, and may
+  // not be tried again there; what the file system owed is known from the flush before it.
+  HostError close(HostHandle handle) override {
+    if (::close(descriptorOf(handle)) == 0 || errno == EINTR) {
+      return {};
+    }
+    return lastError();
+  }
 
   // Every POSIX system offers what the program asks of MS-DOS 2.0: handles and directories.
   OsVersion osVersion() override { return {2, 0}; }
