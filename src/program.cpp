@@ -1,6 +1,7 @@
 #include "program.hpp"
 
 #include "command_line.hpp"
+#include "console/console_input.hpp"
 #include "console/console_output.hpp"
 #include "conversion/conversion_run.hpp"
 #include "io/failure_report.hpp"
@@ -64,9 +65,11 @@ void answerCommandLine(std::span<const std::string_view> arguments) {
 }
 
 // Record files first, the console's open line last: whatever the files still owe is settled
-// before the program's last line end goes out.
+// before the program's last line end goes out. Standard input is left where the next reader of
+// it expects it, after a failure report as well.
 void ioEndStep() {
   io::closeAllRecordFiles();
+  console::returnUnusedInput();
   console::finishConsole();
 }
 

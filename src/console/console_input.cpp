@@ -90,6 +90,8 @@ void ConsoleInput::refill() {
     // A later read meets the filler again; where standard input cannot seek, it is gone.
     platform::host().seekRelative(standardInput(), -static_cast<std::int64_t>(got - kept));
   }
+  readAhead_ += kept;
+  bytesFromInput_ = static_cast<std::uint16_t>(kept);
   if (kept == 0) {
     if (!lineGoesOn) {
       failRead(io::FailureCode::endOfInput);
@@ -144,11 +146,20 @@ void ConsoleInput::endReply() {
     // The rest of a typed line is dropped; the next reply waits for a line of its own.
     validBytes_ = 0;
     readPos_ = 0;
+    readAhead_ = 0;
     return;
   }
   // From a file the lines follow one another: what was read ahead is the next reply.
   while (takeChar() != lineFeed) {
   }
+  readAhead_ = bytesFromInput_ > readPos_ ? bytesFromInput_ - readPos_ : 0;
+}
+
+void ConsoleInput::returnUnusedInput() {
+  if (readAhead_ > 0 && !inputIsDevice_) {
+    platform::host().seekRelative(standardInput(), -static_cast<std::int64_t>(readAhead_));
+  }
+  readAhead_ = 0;
 }
 
 void setUpConsoleInput() {
@@ -161,6 +172,12 @@ void showPrompt(std::string_view text) {
 
 void readReply(io::TextField& field) {
   programConsoleInput().readReply(field);
+}
+
+void returnUnusedInput() {
+  if (programInput) {
+    programInput->returnUnusedInput();
+  }
 }
 
 }  // namespace migral::console

@@ -32,6 +32,12 @@ class ConsoleInput {
   // characters ends the program with F6407, as a line too long for a device does.
   void readReply(io::TextField& field);
 
+  // Moves standard input back to just past the line end of the last reply used (its start when
+  // none was), as a utility leaves an input file that it reads ahead of its needs: whoever reads
+  // it next, a second run or the rest of a script, gets the lines the program did not use.
+  // Nothing where standard input cannot seek, such as a pipe or a terminal.
+  void returnUnusedInput();
+
  private:
   char takeChar();
   void refill();
@@ -43,6 +49,11 @@ class ConsoleInput {
   std::array<char, lineBufferSize> lineBuffer_{};
   std::uint16_t validBytes_ = 0;
   std::uint16_t readPos_ = 0;
+  // How many bytes of lineBuffer came from standard input; an LF appended behind a last line
+  // without one did not.
+  std::uint16_t bytesFromInput_ = 0;
+  // The bytes read from standard input past the line end of the last reply used.
+  std::size_t readAhead_ = 0;
   std::string reply_;
 };
 
@@ -52,5 +63,8 @@ void setUpConsoleInput();
 // A prompt and a reply on the program's channels.
 void showPrompt(std::string_view text);
 void readReply(io::TextField& field);
+
+// The program's input channel, at the end of the program: see ConsoleInput::returnUnusedInput.
+void returnUnusedInput();
 
 }  // namespace migral::console
