@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>  // NOLINT(modernize-deprecated-headers): POSIX declares sigaction here
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -208,6 +209,21 @@ OpenResult refusedForError(int descriptor) {
   return failure;
 }
 
+// A stream that a parent left non-blocking (a pipe, a terminal) has no data yet, or no room: the
+// program waits until it is ready, as it would have on a blocking one.
+bool waitedUntilReady(int descriptor, short readiness) {
+  if (errno != EAGAIN && errno != EWOULDBLOCK) {
+    return false;
+  }
+  pollfd watched{.fd = descriptor, .events = readiness, .revents = 0};
+  while (::poll(&watched, 1, -1) < 0) {
+    if (errno != EINTR) {
+      return false;
+    }
+  }
+  return true;
+}
+
 // The folder that holds the path: what comes before its last "/", the root for "/NAME", and the
 // current folder for a name without a folder in front.
 std::string folderOf(const std::string& path) {
@@ -304,7 +320,7 @@ class PosixHost final : public Host {
       if (got >= 0) {
         return {static_cast<std::size_t>(got), HostCause::none};
       }
-      if (errno != EINTR) {
+      if (errno != EINTR && !waitedUntilReady(descriptorOf(handle), POLLIN)) {
         return transferFailure(0);
       }
     }
@@ -316,7 +332,7 @@ class PosixHost final : public Host {
       const ssize_t put =
           ::write(descriptorOf(handle), bytes.data() + written, bytes.size() - written);
       if (put < 0) {
-        if (errno == EINTR) {
+        if (errno == EINTR || waitedUntilReady(descriptorOf(handle), POLLOUT)) {
           continue;
         }
         return transferFailure(written);

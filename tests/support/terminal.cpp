@@ -57,6 +57,9 @@ Terminal::Terminal(const TerminalOptions& options)
   }
   closeOnExec(terminal);
   makeRawForTests(terminal);
+  if (options.nonBlocking && ::fcntl(terminal, F_SETFL, O_NONBLOCK) != 0) {
+    failWith("making the terminal non-blocking");
+  }
 
   int errorWriter = terminal;
   if (!options.errorOnTerminal) {

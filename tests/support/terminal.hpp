@@ -27,6 +27,8 @@ struct TerminalOptions {
   std::chrono::seconds timeout{60};
   // Changes to the command's environment, as ChildSetting takes them.
   std::vector<std::string> environment{};
+  // The command finds its terminal non-blocking, as a parent may leave it.
+  bool nonBlocking = false;
 };
 
 struct TerminalResult {
