@@ -27,9 +27,9 @@ for wanted in "$@"; do
   program) builds=yes ;;
   tests)
     builds=yes
-    # GoogleTest, and the case-insensitive volume that the letter-case tests make (they skip
-    # without it).
-    packages+=(libgtest-dev dosfstools fusefat)
+    # GoogleTest, the case-insensitive volume that the letter-case tests make, and FUSE 3 for
+    # the volume whose write-back fails (those tests skip without them).
+    packages+=(libgtest-dev dosfstools fusefat libfuse3-dev fuse3)
     ;;
   -*) usage ;;
   *) extra_packages+=("$wanted") ;;

@@ -31,15 +31,6 @@ std::string replies(std::string_view source, std::string_view target) {
   return std::string(source) + "\r\n" + std::string(target) + "\r\n";
 }
 
-std::vector<OpusUser> numberedUsers(int count) {
-  std::vector<OpusUser> users;
-  for (int number = 1; number <= count; ++number) {
-    users.push_back({.userName = "USER " + std::to_string(number),
-                     .levelCode = static_cast<std::uint8_t>(number)});
-  }
-  return users;
-}
-
 int openForChild(const fs::path& path, int flags) {
   const int descriptor = ::open(path.c_str(), flags | O_CLOEXEC, 0644);
   if (descriptor < 0) {

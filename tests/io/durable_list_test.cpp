@@ -180,10 +180,13 @@ TEST(ListOnTheMedium, ARunReservesOnceBeforeTheFirstRecordAndFlushesOnceBeforeTh
             (std::vector<CallKind>{CallKind::createNew, CallKind::lockAgainstWriters,
                                    CallKind::reserveRoom, CallKind::write, CallKind::flushToDisk,
                                    CallKind::flushFolderOf, CallKind::close}));
-  EXPECT_EQ(host.callsOf(CallKind::reserveRoom).front().offset, 4 * 152);
+  const auto reservations = host.callsOf(CallKind::reserveRoom);
+  ASSERT_EQ(reservations.size(), 1U);
+  EXPECT_EQ(reservations.front().offset, 4 * 152);
   EXPECT_EQ(host.callsOf(CallKind::write, list).size(), 4U);
-  EXPECT_EQ(host.callsOf(CallKind::flushFolderOf).front().name,
-            (dir / "simplex" / "USERLIST.BBS").string())
+  const auto folderFlushes = host.callsOf(CallKind::flushFolderOf);
+  ASSERT_EQ(folderFlushes.size(), 1U);
+  EXPECT_EQ(folderFlushes.front().name, (dir / "simplex" / "USERLIST.BBS").string())
       << "the folder is found from the name the open looked up";
   EXPECT_TRUE(host.callsOf(CallKind::giveBackRoom).empty()) << "every reserved record was written";
 }
