@@ -127,6 +127,23 @@ TEST_F(WindowsBuild, AListWithTheReadOnlyAttributeIsReportedAtTheFirstWriteAndSt
   EXPECT_EQ(readFile(list), "read-only list");
 }
 
+// A list opened read-only is not written, so it is not flushed either: Windows refuses to flush a
+// handle that may not write, and the run has nothing to put on the disk.
+TEST_F(WindowsBuild, AListWithTheReadOnlyAttributeAndNoUserToConvertEndsWithStatusZero) {
+  MIGRAL_SKIP_UNLESS_WINDOWS_BUILD("the read-only attribute is set with Windows' attrib");
+  writeFile(dir / "opus/EMPTY.DAT", "");
+  const fs::path list = dir / "simplex/USERLIST.BBS";
+  writeFile(list, "read-only list");
+  const std::string listing = setReadOnlyAttribute(list);
+  ASSERT_TRUE(listsReadOnly(listing, list)) << listing;
+
+  const ProcessResult result = run("opus\\EMPTY.DAT", "simplex");
+
+  EXPECT_EQ(result.error, "");
+  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_EQ(readFile(list), "read-only list");
+}
+
 TEST_F(WindowsBuild, ASourceWithTheReadOnlyAttributeIsReadNormally) {
   MIGRAL_SKIP_UNLESS_WINDOWS_BUILD("the read-only attribute is set with Windows' attrib");
   const fs::path source = dir / "opus/USER.DAT";
