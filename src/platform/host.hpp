@@ -197,7 +197,7 @@ class Host {
   // in a cache of the system or of the drive as far as the host can tell it.
   virtual HostError flushToDisk(HostHandle handle) = 0;
   // Returns once the folder that holds the name is on the medium, so that a file just created
-  // there is still found under its name after a crash. Where the host keeps names safe itself
+  // there is still found under its name after a crash. Where the host has no flush of a folder
   // (Windows), it succeeds at once.
   virtual HostError flushFolderOf(const HostName& name) = 0;
   // Whether two open handles lead to the same file, whatever names opened them.
