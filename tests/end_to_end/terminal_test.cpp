@@ -69,7 +69,7 @@ const std::vector<HostileName> hostileNames = {
     {"C1 \x9b"
      "31m \x85 NEL",
      "C1 ¢31m à NEL", "C1 ?31m ? NEL"},
-    {"\0NUL \x7f DEL\tTAB\nLF\x1a"s, " NUL ⌂ DEL○TAB◙LF→", "?NUL ? DEL?TAB?LF?"},
+    {"\0NUL \x7f DEL\tTAB\nLF\x1a"s, " NUL ⌂ DEL○TAB◙LF→", " NUL ? DEL?TAB?LF?"},
 };
 
 constexpr std::uint8_t levelCode = 100;
