@@ -6,6 +6,7 @@
 #include "console/console_input.hpp"
 #include "console/console_output.hpp"
 #include "conversion/record_translation.hpp"
+#include "conversion/run_summary.hpp"
 #include "conversion/source_user_record.hpp"
 #include "conversion/target_user_record.hpp"
 #include "io/interrupt_report.hpp"
@@ -79,6 +80,17 @@ void convertEveryUser(io::RecordFile& source, io::RecordFile& target) {
   }
 }
 
+// On a terminal, the last line says what the list holds now.
+void showSummary(const io::TextField& targetName, const ListAtTheEnd& list) {
+  if (!console::outputOnTerminal()) {
+    return;
+  }
+  const RunSummary summary = runSummary(list);
+  console::writeLine({std::string_view(summary.beforeName),
+                      console::LineItem::typedText(io::preparedName(targetName.text())),
+                      std::string_view(summary.afterName)});
+}
+
 }  // namespace
 
 RunOutcome runConversion() {
@@ -104,9 +116,13 @@ RunOutcome runConversion() {
   io::reportRecordsWrittenTo(targetName.text());
   io::RecordFile& target =
       io::openRecordFile(targetName.text(), targetRecordLength, io::RecordFileUse::updating);
+  ListAtTheEnd list{
+      .created = target.created, .lengthBefore = target.length, .recordLength = targetRecordLength};
   convertEveryUser(source, target);
   io::closeRecordFile(source);
   io::closeRecordFile(target);
+  list.usersConverted = io::recordsWrittenToList().value_or(io::ListRecords{}).written;
+  showSummary(targetName, list);
   return RunOutcome::converted;
 }
 

@@ -131,6 +131,7 @@ void openHandle(RecordFile& file, RecordFileUse use) {
       file.handle = result.handle;
       file.access = access;
       file.length = static_cast<std::int64_t>(result.length);
+      file.created = !name.present;
       if (access == FileAccess::readOnly) {
         file.writeRefusal = lastError;
       }
