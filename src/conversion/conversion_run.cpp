@@ -10,6 +10,7 @@
 #include "conversion/source_user_record.hpp"
 #include "conversion/target_user_record.hpp"
 #include "io/interrupt_report.hpp"
+#include "io/nearest_name.hpp"
 #include "io/record_file.hpp"
 #include "io/text_field.hpp"
 #include "version.hpp"
@@ -80,6 +81,17 @@ void convertEveryUser(io::RecordFile& source, io::RecordFile& target) {
   }
 }
 
+// On a terminal, a name typed a letter or two wrong gets the name that is there.
+void showNearestName(const io::TextField& sourceName) {
+  if (!console::outputOnTerminal()) {
+    return;
+  }
+  if (const auto nearest = io::nearestPresentName(sourceName.text())) {
+    console::writeLine({" Did you mean:    "sv, console::LineItem::typedText(io::TextField::atLeast(
+                                                    nameFieldWidth, *nearest))});
+  }
+}
+
 // On a terminal, the last line says what the list holds now.
 void showSummary(const io::TextField& targetName, const ListAtTheEnd& list) {
   if (!console::outputOnTerminal()) {
@@ -104,6 +116,7 @@ RunOutcome runConversion() {
   if (!io::fileExists(sourceName.text())) {
     console::writeLine({" I couldn't find: "sv, console::LineItem::typedText(sourceName)});
     console::writeLine({" Run me again and get it right this time!"sv});
+    showNearestName(sourceName);
     return RunOutcome::sourceNotFound;
   }
 
