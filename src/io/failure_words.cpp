@@ -45,9 +45,8 @@ constexpr auto causeWords = std::to_array<CauseWords>({
      "symbolic links in its name lead round in a loop"},
     {HostCause::isFolder, anyCode, Subject::any, left, "it is a folder, not a file"},
     {HostCause::readOnlyFile, anyCode, Subject::any, left, "the file is read-only"},
-    {HostCause::readOnlyMedium, anyCode, Subject::any, named,
-     "the medium it is on may not be written"},
-    {HostCause::noPermission, anyCode, Subject::any, named, "your user has no permission for that"},
+    {HostCause::readOnlyMedium, anyCode, Subject::any, named, "the medium it is on is read-only"},
+    {HostCause::noPermission, anyCode, Subject::any, named, "you have no permission for it"},
     {HostCause::fileBusy, anyCode, Subject::any, named,
      "the system runs it as a program and lets nobody write it"},
     {HostCause::badHandle, anyCode, Subject::console, named,
@@ -133,8 +132,8 @@ void appendWhatFailed(std::string& line, const FailureFacts& facts, Subject subj
 }
 
 // Every record of the run was handed to the host before its progress line, and a record that
-// did not fit whole was taken back: the list holds records 1 to the count, and nothing else of
-// any file changed.
+// did not fit whole was taken back: the list holds records 1 to the count and nothing else new,
+// and the OPUS file is only ever read.
 void appendWhatIsLeft(std::string& line, const FailureFacts& facts) {
   if (!facts.shownListName) {
     line += "no file was changed";
@@ -155,7 +154,7 @@ void appendWhatIsLeft(std::string& line, const FailureFacts& facts) {
     line += " were written to ";
   }
   line += list;
-  line += ", and no other byte of any file changed";
+  line += ", and no other byte of it or of the OPUS file changed";
 }
 
 }  // namespace

@@ -163,7 +163,8 @@ TEST_P(FailureOnATerminal, FollowsTheReportWithAPlainLineThatAFileNeverGets) {
     ASSERT_GT(list.size(), 0U);
     ASSERT_EQ(list.size() % recordSize, 0U) << "the list ends in part of a record";
     plainLine += std::to_string(list.size() / recordSize) +
-                 " were written to simplex\\USERLIST.BBS, and no other byte of any file changed.";
+                 " were written to simplex\\USERLIST.BBS, and no other byte of it or of the OPUS "
+                 "file changed.";
   }
 
   EXPECT_EQ(onTerminal.end.exitStatus, 1);

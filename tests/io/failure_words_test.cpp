@@ -88,10 +88,10 @@ TEST(FailureWords, TellWhatTheFilesHoldNow) {
        "changed.\r\n"},
       {"out\\USERLIST.BBS", 1,
        "; record 1 was written to out\\USERLIST.BBS, and no other byte of "
-       "any file changed.\r\n"},
+       "it or of the OPUS file changed.\r\n"},
       {"out\\USERLIST.BBS", 26,
        "; records 1 to 26 were written to out\\USERLIST.BBS, and no other "
-       "byte of any file changed.\r\n"},
+       "byte of it or of the OPUS file changed.\r\n"},
   };
   for (const Case& left : cases) {
     const std::string line = failureWords({.code = FailureCode::readError,
@@ -143,8 +143,8 @@ TEST(FailureWords, CountTheRecordsOfTheListAsTheInterruptLineDoes) {
   EXPECT_EQ(host.error,
             "\r\nrun-time error F6422: WRITE(out\\USERLIST.BBS)\r\n\r\nmigral: could not write "
             "out\\USERLIST.BBS, because the medium is full (ENOSPC: No space left on device); "
-            "records 1 to 3 were written to out\\USERLIST.BBS, and no other byte of any file "
-            "changed.\r\n");
+            "records 1 to 3 were written to out\\USERLIST.BBS, and no other byte of it or of "
+            "the OPUS file changed.\r\n");
 }
 
 }  // namespace
