@@ -93,21 +93,27 @@ class WordsOnATerminal : public ::testing::Test {
 // The exit status a script gives when the machine does not allow what the case needs.
 constexpr int cannotSetUp = 77;
 
+// What the case needs beyond files it prepares.
+enum class Surroundings {
+  plain,
+  listHeld,    // another process holds the list as a second run of the program would
+  fullMedium,  // simplex/ is a small tmpfs, in a mount namespace of the run's own
+};
+
 struct FailureCase {
   const char* name;
   std::string keys;
   std::function<void(const TempDir&)> prepare;
   std::string report;
   std::string plainLine;  // without its CR LF
-  // Run inside a mount namespace of its own, with a small tmpfs on simplex/.
-  bool onAFullMedium = false;
+  Surroundings surroundings = Surroundings::plain;
 };
 
 void PrintTo(const FailureCase& failure, std::ostream* stream) {
   *stream << failure.name;
 }
 
-// Another process holds the list as a second run of the program would, for the test's life.
+// The list held against writers, for the test's life.
 class HeldList {
  public:
   explicit HeldList(const fs::path& path)
@@ -130,7 +136,7 @@ class FailureOnATerminal : public WordsOnATerminal,
   // The command, in a mount namespace with a tmpfs of one page on simplex/ where the case asks
   // for it; what the list held there is copied out before the namespace goes.
   std::vector<std::string> command(const FailureCase& failure) {
-    if (!failure.onAFullMedium) {
+    if (failure.surroundings != Surroundings::fullMedium) {
       return migralCommand();
     }
     const std::string script =
@@ -144,7 +150,7 @@ class FailureOnATerminal : public WordsOnATerminal,
 TEST_P(FailureOnATerminal, FollowsTheReportWithAPlainLineThatAFileNeverGets) {
   const FailureCase& failure = GetParam();
   std::optional<HeldList> held;
-  if (failure.name == std::string_view("ListHeldByAnotherRun")) {
+  if (failure.surroundings == Surroundings::listHeld) {
     held.emplace(dir / "simplex/USERLIST.BBS");
   }
   if (failure.prepare) {
@@ -153,11 +159,12 @@ TEST_P(FailureOnATerminal, FollowsTheReportWithAPlainLineThatAFileNeverGets) {
   writeFile(dir / "opus/MANY.DAT", opusFile(numberedUsers(40)));
 
   const TerminalResult onTerminal = run(failure.keys, ErrorTo::terminal, command(failure));
-  if (failure.onAFullMedium && onTerminal.end.exitStatus == cannotSetUp) {
+  const bool fullMedium = failure.surroundings == Surroundings::fullMedium;
+  if (fullMedium && onTerminal.end.exitStatus == cannotSetUp) {
     GTEST_SKIP() << "a tmpfs in a private mount table cannot be made here";
   }
   std::string plainLine = failure.plainLine;
-  if (failure.onAFullMedium) {
+  if (fullMedium) {
     // The records that fitted on the medium, the last one whole.
     const std::string list = readFile(dir / "list.out");
     ASSERT_GT(list.size(), 0U);
@@ -216,14 +223,15 @@ INSTANTIATE_TEST_SUITE_P(
                     report("F6413: OPEN", "simplex\\USERLIST.BBS"),
                     "migral: could not open simplex\\USERLIST.BBS, because another run of "
                     "migral, or another program, is writing it; no record was written to "
-                    "simplex\\USERLIST.BBS, and no file was changed."},
+                    "simplex\\USERLIST.BBS, and no file was changed.",
+                    Surroundings::listHeld},
         FailureCase{"FullMedium",
                     keys("opus\\MANY.DAT", "simplex"),
                     {},
                     report("F6422: WRITE", "simplex\\USERLIST.BBS"),
                     "migral: could not write simplex\\USERLIST.BBS, because the medium is full "
                     "(ENOSPC: No space left on device); records 1 to ",
-                    true},
+                    Surroundings::fullMedium},
         FailureCase{"AnswerTooLong",
                     std::string(140, 'A') + "\n",
                     {},
