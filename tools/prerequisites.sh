@@ -27,9 +27,10 @@ for wanted in "$@"; do
   program) builds=yes ;;
   tests)
     builds=yes
-    # GoogleTest, the case-insensitive volume that the letter-case tests make, and FUSE 3 for
-    # the volume whose write-back fails (those tests skip without them).
-    packages+=(libgtest-dev dosfstools fusefat libfuse3-dev fuse3)
+    # GoogleTest; Python 3, whose csv and json modules read the program's listings back; the
+    # case-insensitive volume that the letter-case tests make; and FUSE 3 for the volume whose
+    # write-back fails (those tests skip without them).
+    packages+=(libgtest-dev python3 dosfstools fusefat libfuse3-dev fuse3)
     ;;
   -*) usage ;;
   *) extra_packages+=("$wanted") ;;

@@ -44,13 +44,15 @@ std::string failureReport(FailureCode code, IoOperation operation, std::string_v
 std::string shownOnStandardError(std::string_view name);
 
 // Writes the report to standard error, its name shown as above, and ends the program with
-// status 1. The host's error, where a host call failed, is its cause.
+// status 1. The host's error, where a host call failed, is its cause: when standard error is a
+// terminal, a plain line after the report tells it (failure_words.hpp).
 [[noreturn]] void failIo(FailureCode code, IoOperation operation, std::string_view name,
                          platform::HostError error = {});
 
 // As failIo, with one more line behind the report, ended as the report's lines are: what the
 // failure left in a file that whoever reads the file must know. It tells of the data, not of the
-// screen, so it goes to standard error whatever that is.
+// screen, so it goes to standard error whatever that is, and takes the place of the plain line
+// at a terminal, which would tell of the files otherwise.
 [[noreturn]] void failIoWithNote(FailureCode code, IoOperation operation, std::string_view name,
                                  platform::HostError error, std::string_view note);
 

@@ -37,6 +37,17 @@ std::array<std::unique_ptr<RecordFile>, openFilePlaces> openFiles;
   failIo(outcomeOf(operation, Channel::recordFile, error.cause).code, operation, name, error);
 }
 
+// The write's own error decides the code; a file that could only be opened read-only is
+// refused for the cause that kept it from being opened for writing, as the plain words tell it.
+// A note, where there is one, follows the report.
+[[noreturn]] void failWrite(const RecordFile& file, platform::HostError error,
+                            std::string_view note = {}) {
+  const bool openedReadOnly =
+      file.access == FileAccess::readOnly && file.writeRefusal.cause != HostCause::none;
+  failIoWithNote(outcomeOf(IoOperation::write, Channel::recordFile, error.cause).code,
+                 IoOperation::write, file.name, openedReadOnly ? file.writeRefusal : error, note);
+}
+
 // The part of a name before its last ".", the whole name when it has none.
 std::string_view devicePart(std::string_view name) {
   return name.substr(0, name.rfind('.'));
@@ -84,12 +95,11 @@ std::string tornRecordNote(const RecordFile& file, std::int32_t recordNumber) {
     const platform::HostError cutBack =
         host().truncateTo(file.handle, static_cast<std::uint64_t>(lengthBefore));
     if (cutBack.cause != HostCause::none) {
-      failIoWithNote(outcomeOf(IoOperation::write, Channel::recordFile, error.cause).code,
-                     IoOperation::write, file.name, error, tornRecordNote(file, recordNumber));
+      failWrite(file, error, tornRecordNote(file, recordNumber));
     }
     file.length = lengthBefore;
   }
-  failRecordFile(IoOperation::write, file.name, error);
+  failWrite(file, error);
 }
 
 // One system read of a piece of the record into the file's buffer; the bytes obtained.
@@ -149,23 +159,28 @@ std::unique_ptr<RecordFile> newRecordFile(std::string_view name, std::int32_t re
 void openHandle(RecordFile& file, RecordFileUse use) {
   platform::Host& system = host();
   const platform::HostName name = system.resolveName(file.name);
-  const auto attempts = use == RecordFileUse::reading
-                            ? std::span<const FileAccess>(readingAttempts)
-                            : std::span<const FileAccess>(updatingAttempts);
-  const platform::FileSharing sharing = use == RecordFileUse::reading
-                                            ? platform::FileSharing::anyone
-                                            : platform::FileSharing::noOtherWriter;
+  const bool onlyRead = use != RecordFileUse::updating;
+  const auto attempts = onlyRead ? std::span<const FileAccess>(readingAttempts)
+                                 : std::span<const FileAccess>(updatingAttempts);
+  const platform::FileSharing sharing =
+      onlyRead ? platform::FileSharing::anyone : platform::FileSharing::noOtherWriter;
+  // A file to be inspected is opened as present even when the lookup did not find it: the host
+  // then says what is missing.
+  const bool create = !name.present && use != RecordFileUse::inspecting;
   platform::HostError lastError;
   for (const FileAccess access : attempts) {
-    const platform::OpenResult result = name.present ? system.openPresent(name, access, sharing)
-                                                     : system.createNew(name, access, sharing);
+    const platform::OpenResult result = create ? system.createNew(name, access, sharing)
+                                               : system.openPresent(name, access, sharing);
     if (result.opened()) {
       file.hostName = name;
       file.use = use;
       file.handle = result.handle;
       file.access = access;
-      file.created = !name.present;
       file.length = static_cast<std::int64_t>(result.length);
+      file.created = create;
+      if (access == FileAccess::readOnly) {
+        file.writeRefusal = lastError;
+      }
       return;
     }
     lastError = result.error();

@@ -28,6 +28,9 @@ inline constexpr std::int32_t lastRecordNumber = std::numeric_limits<std::int32_
 enum class RecordFileUse : std::uint8_t {
   // Only read: opened read-only, and others may go on writing it.
   reading,
+  // Only read, to be shown: opened as for reading, but never created. Showing a file leaves no
+  // trace, so a missing one is not found.
+  inspecting,
   // Written record by record: read-write where the host allows it, else read-only, else
   // write-only, so that a failure shows at the first transfer the access does not allow. Held
   // against other writers from the open to the close, and on the medium when it is closed.
@@ -52,6 +55,9 @@ struct RecordFile {
   // Where the room reserved for the file's records ends; past its length that room is given
   // back before the program ends.
   std::int64_t reservedEnd = 0;
+  // Why the host would not give a file to be updated the access to write it, when the open had
+  // to take less: every write then fails for that cause, whatever the host calls the write's.
+  platform::HostError writeRefusal;
   std::array<char, transferBufferSize> buffer{};
 };
 
@@ -64,9 +70,10 @@ bool isDeviceName(std::string_view preparedName);
 // Whether the name is present as a file or a directory, or is a device name. A blank name is not.
 bool fileExists(std::string_view name);
 
-// Opens the file when present, otherwise creates it empty, for the use. Only a regular file is a
-// record file, and a file that another open record file, another process's run, or the console's
-// output already has is refused. Returns only with an open file.
+// Opens the file when present, otherwise creates it empty (unless it is to be inspected), for
+// the use. Only a regular file is a record file, and a file that another open record file,
+// another process's run, or the console's output already has is refused. Returns only with an
+// open file.
 RecordFile& openRecordFile(std::string_view name, std::int32_t recordLength,
                            RecordFileUse use = RecordFileUse::updating);
 
