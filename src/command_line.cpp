@@ -10,12 +10,12 @@ namespace migral {
 
 namespace {
 
-struct OptionSpelling {
+struct Option {
   std::string_view spelling;
   CommandLineAction action;
 };
 
-constexpr std::array<OptionSpelling, 4> options = {{
+constexpr std::array<Option, 4> options = {{
     {"--help", CommandLineAction::showHelp},
     {"-h", CommandLineAction::showHelp},
     {"/?", CommandLineAction::showHelp},
@@ -24,14 +24,14 @@ constexpr std::array<OptionSpelling, 4> options = {{
 
 // At most 79 columns, so that no line wraps on an 80-column screen.
 constexpr auto helpLines = std::to_array<std::string_view>({
-    "Usage: migral",
+    "Usage: migral [OPUS-FILE [SIMPLEX-DIRECTORY]]",
     "  or:  migral --help | -h | /?",
     "  or:  migral --version",
     "",
     "Converts the user file of an OPUS 1.1x bulletin-board system into the user",
     "list of a SIMPLEX 1.0x system, USERLIST.BBS, and shows one line per user.",
-    "It takes no other arguments: it asks two questions, and each answer is typed",
-    "on the question's line and ended with Enter:",
+    "It asks two questions, and each answer is typed on the question's line and",
+    "ended with Enter:",
     "",
     "  Enter complete OPUS User filespec:  the OPUS user file,",
     "                                      for example C:\\OPUS\\USER.DAT",
@@ -39,8 +39,13 @@ constexpr auto helpLines = std::to_array<std::string_view>({
     "                                      C:\\SIMPLEX; USERLIST.BBS is added to it,",
     "                                      and an empty answer means the current one",
     "",
-    "The answers can also come from a file or a pipe, one a line:",
+    "The answers can also be given as arguments, or come from a file or a pipe,",
+    "one a line; these two commands do the same:",
+    "  migral opus/USER.DAT simplex",
     "  printf 'opus/USER.DAT\\nsimplex\\n' | migral",
+    "An answer that no argument gives is asked for. After -- every argument is an",
+    "answer, also one that begins with -.",
+    "",
     "Records already in USERLIST.BBS are overwritten in place, one by one; no file",
     "is ever emptied, deleted or renamed.",
     "",
@@ -53,6 +58,12 @@ constexpr auto helpLines = std::to_array<std::string_view>({
     "The manual: man migral (on Windows, migral.txt beside migral.exe)",
 });
 
+// Before it options, after it operands only.
+constexpr std::string_view endOfOptions = "--";
+
+// What no reply can hold: a line end would end it, Ctrl-Z would end the input.
+constexpr std::string_view notInAReply = "\r\n\x1a";
+
 constexpr std::string_view refusalStart = "migral: unknown argument '";
 constexpr std::string_view refusalEnd = "'; 'migral --help' shows the usage";
 
@@ -61,20 +72,51 @@ bool isControlCharacter(char character) {
   return code < 0x20 || code == 0x7F;
 }
 
+// "-" alone names the file "-", as for the GNU tools it names standard input; "/?" is the DOS
+// spelling of the question for help.
+bool looksLikeOption(std::string_view argument) {
+  return (argument.size() > 1 && argument.front() == '-') || argument == "/?";
+}
+
+const Option* findOption(std::string_view argument) {
+  const auto* const option =
+      std::find_if(options.begin(), options.end(),
+                   [argument](const Option& known) { return known.spelling == argument; });
+  return option == options.end() ? nullptr : option;
+}
+
+CommandLine refused(std::string_view argument) {
+  CommandLine refusal;
+  refusal.action = CommandLineAction::refuseArgument;
+  refusal.offendingArgument = argument;
+  return refusal;
+}
+
 }  // namespace
 
 CommandLine readCommandLine(std::span<const std::string_view> arguments) {
   CommandLine commandLine;
+  bool optionsEnded = false;
   for (const std::string_view argument : arguments) {
-    const auto* const option = std::find_if(
-        options.begin(), options.end(),
-        [argument](const OptionSpelling& known) { return known.spelling == argument; });
-    if (option == options.end()) {
-      return {CommandLineAction::refuseArgument, argument};
+    if (!optionsEnded && argument == endOfOptions) {
+      optionsEnded = true;
+    } else if (!optionsEnded && looksLikeOption(argument)) {
+      const Option* const option = findOption(argument);
+      if (option == nullptr) {
+        return refused(argument);
+      }
+      if (commandLine.action == CommandLineAction::runDialogue) {
+        commandLine.action = option->action;
+      }
+    } else if (commandLine.operands.size() == mostOperands ||
+               argument.find_first_of(notInAReply) != std::string_view::npos) {
+      return refused(argument);
+    } else {
+      commandLine.operands.push_back(argument);
     }
-    if (commandLine.action == CommandLineAction::runDialogue) {
-      commandLine.action = option->action;
-    }
+  }
+  if (commandLine.action != CommandLineAction::runDialogue) {
+    commandLine.operands.clear();
   }
   return commandLine;
 }

@@ -1,13 +1,16 @@
 #pragma once
 
-// The command line. The program's work needs no arguments: everything comes from the operator's
-// two replies. It understands only the options users type out of habit, after the GNU
-// conventions: --help (also -h and /?) and --version. With no argument the dialogue runs.
+// The command line: migral [SOURCE [DIRECTORY]], or one of the options users type out of habit,
+// after the GNU conventions: --help (also -h and /?) and --version. Each operand takes the place
+// of that reply of the dialogue, as if it had come on a pipe; the replies that no operand gives
+// are asked for as without operands. Options may stand anywhere before "--"; after it every
+// argument is an operand, so that a name may begin with "-". "-" alone is the file named "-".
 
 #include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace migral {
 
@@ -16,15 +19,21 @@ inline constexpr int exitStatusUsageError = 64;
 
 enum class CommandLineAction : std::uint8_t { runDialogue, showHelp, showVersion, refuseArgument };
 
+// The dialogue's replies that operands can give: the OPUS file, then the SIMPLEX directory.
+inline constexpr std::size_t mostOperands = 2;
+
 struct CommandLine {
   CommandLineAction action = CommandLineAction::runDialogue;
-  // For refuseArgument: the first argument that is not one of the options.
+  // For refuseArgument: the first argument that is neither an option nor an operand.
   std::string_view offendingArgument;
+  // For runDialogue: the replies the operands give, in the order of the questions.
+  std::vector<std::string_view> operands;
 };
 
-// What the arguments (the program's own name not among them) ask for. Any argument that is not
-// an option is refused, wherever it stands, so that a mistyped command never does something
-// else; among options alone, the first decides.
+// What the arguments (the program's own name not among them) ask for. An unknown option, an
+// operand that no reply could hold (a line end, or Ctrl-Z, which ends the input) and an operand
+// past the second are refused, wherever they stand, so that a mistyped command never does
+// something else; otherwise the first option decides, and without one the dialogue runs.
 CommandLine readCommandLine(std::span<const std::string_view> arguments);
 
 // The texts, each line ended with the given line end.

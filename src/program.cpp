@@ -1,5 +1,8 @@
 #include "program.hpp"
 
+#include <utility>
+#include <vector>
+
 #include "command_line.hpp"
 #include "console/console_output.hpp"
 #include "conversion/conversion_run.hpp"
@@ -48,12 +51,12 @@ int exitStatusOf(conversion::RunOutcome outcome) {
   io::endProgram(exitStatusUsageError);
 }
 
-// Returns only when the arguments ask for the dialogue.
-void answerCommandLine(std::span<const std::string_view> arguments) {
-  const CommandLine commandLine = readCommandLine(arguments);
+// Returns only when the arguments ask for the dialogue, with the replies they give.
+std::vector<std::string_view> answerCommandLine(std::span<const std::string_view> arguments) {
+  CommandLine commandLine = readCommandLine(arguments);
   switch (commandLine.action) {
     case CommandLineAction::runDialogue:
-      return;
+      return std::move(commandLine.operands);
     case CommandLineAction::showHelp:
       showText(helpText(platform::hostLineEnd));
     case CommandLineAction::showVersion:
@@ -61,6 +64,7 @@ void answerCommandLine(std::span<const std::string_view> arguments) {
     case CommandLineAction::refuseArgument:
       refuseArgument(commandLine.offendingArgument);
   }
+  return {};
 }
 
 // Record files first, the console's open line last: whatever the files still owe is settled
@@ -72,8 +76,8 @@ void ioEndStep() {
 
 }  // namespace
 
-void setUpIoLayer() {
-  console::setUpConsole();
+void setUpIoLayer(std::span<const std::string_view> givenReplies) {
+  console::setUpConsole(givenReplies);
   io::onProgramEnd(ioEndStep);
   io::catchInterrupts();
 }
@@ -83,8 +87,8 @@ void runProgram(std::span<const std::string_view> arguments) {
   if (host.osVersion().major < oldestSupportedMajorVersion || !host.prepareProcess()) {
     host.exitProcess(exitStatusCannotRun);
   }
-  answerCommandLine(arguments);
-  setUpIoLayer();
+  const std::vector<std::string_view> givenReplies = answerCommandLine(arguments);
+  setUpIoLayer(givenReplies);
   io::endProgram(exitStatusOf(conversion::runConversion()));
 }
 

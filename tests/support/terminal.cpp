@@ -69,10 +69,12 @@ Terminal::Terminal(const TerminalOptions& options)
     errorReader_ = ends[0];
     errorWriter = ends[1];
   }
+  std::vector<std::string> environment = {"TERM"};
+  environment.insert(environment.end(), options.environment.begin(), options.environment.end());
   child_.emplace(options.command, std::array<int, 3>{terminal, terminal, errorWriter},
                  ChildSetting{.workingDirectory = options.workingDirectory,
                               .controllingTerminal = terminal,
-                              .environment = options.environment});
+                              .environment = environment});
   // The child holds the only other side now, so that its end closes the terminal.
   if (errorWriter != terminal) {
     ::close(errorWriter);

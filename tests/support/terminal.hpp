@@ -25,7 +25,9 @@ struct TerminalOptions {
   // collected apart.
   bool errorOnTerminal = false;
   std::chrono::seconds timeout{60};
-  // Changes to the command's environment, as ChildSetting takes them.
+  // Changes to the command's environment, as ChildSetting takes them. The terminal has no type
+  // (TERM) unless they name one: the program then reads typed lines as from any device, without
+  // its line editor.
   std::vector<std::string> environment{};
 };
 
