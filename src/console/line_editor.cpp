@@ -3,6 +3,7 @@
 #include <histedit.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <optional>
 #include <span>
@@ -30,12 +31,20 @@ using platform::TerminalEncoding;
 constexpr wchar_t firstByteStandIn = 0xDC80;
 constexpr unsigned char firstHighByte = 0x80;
 constexpr std::size_t longestUtf8Character = 4;
+constexpr wchar_t firstLatin1Letter = 0xA0;
+constexpr wchar_t lastLatin1Letter = 0xFF;
 
 constexpr unsigned sixBits = 0x3FU;
 constexpr unsigned continuationMark = 0x80U;
 
 bool isContinuation(unsigned char byte) {
   return (byte & 0xC0U) == continuationMark;
+}
+
+// U+0080 to U+009F, C2 80 to C2 9F in UTF-8.
+bool isC1Control(std::string_view character) {
+  return character.size() == 2 && static_cast<unsigned char>(character.front()) == 0xC2 &&
+         static_cast<unsigned char>(character[1]) < 0xA0;
 }
 
 wchar_t standInFor(unsigned char byte) {
@@ -97,7 +106,10 @@ class Characters {
     if (!utf8_) {
       return std::pair{standInFor(lead), std::size_t{1}};
     }
-    if (const std::size_t length = platform::utf8CharacterLength(bytes); length != 0) {
+    // A C1 control would reach the editor as one of its keys (U+0088 is Meta-Backspace): its
+    // bytes are shown as codes instead.
+    if (const std::size_t length = platform::utf8CharacterLength(bytes);
+        length != 0 && !isC1Control(bytes.substr(0, length))) {
       return std::pair{codePointOf(bytes.substr(0, length)), length};
     }
     const bool mayGoOn =
@@ -158,21 +170,24 @@ class EditLineEditor final : public LineEditor {
   EditLineEditor& operator=(const EditLineEditor&) = delete;
 
   bool begin() {
-    platform::Host& host = platform::host();
-    {
-      const platform::EditorLocale locale(encoding_);
-      editLine_ = el_init_fd("migral", terminal_.keys, terminal_.drawing, terminal_.messages,
-                             terminal_.keysDescriptor, terminal_.drawingDescriptor,
-                             terminal_.messagesDescriptor);
-    }
+    const platform::EditorLocale locale(encoding_);
+    editLine_ = el_init_fd("migral", terminal_.keys, terminal_.drawing, terminal_.messages,
+                           terminal_.keysDescriptor, terminal_.drawingDescriptor,
+                           terminal_.messagesDescriptor);
     // Between lines the editor leaves the terminal in modes of its own: echo and output
     // processing on, whatever they were.
-    host.restoreTerminalModes();
+    platform::host().restoreTerminalModes();
     if (editLine_ == nullptr) {
       return false;
     }
     el_wset(editLine_, EL_CLIENTDATA, this);
     el_wset(editLine_, EL_EDITOR, L"emacs");
+    // The letters from U+00A0 to U+00FF would be taken for Meta and a key where the system has
+    // no locale to tell that they are letters.
+    for (wchar_t letter = firstLatin1Letter; letter <= lastLatin1Letter; ++letter) {
+      const std::array<wchar_t, 2> key = {letter, L'\0'};
+      el_wset(editLine_, EL_BIND, key.data(), L"ed-insert", nullptr);
+    }
     el_wset(editLine_, EL_GETCFN, &EditLineEditor::readKey);
     el_wset(editLine_, EL_PROMPT, &EditLineEditor::promptOf);
     el_wset(editLine_, EL_ADDFN, L"migral-complete", L"Complete the name of a file or folder",

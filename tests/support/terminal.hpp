@@ -29,6 +29,9 @@ struct TerminalOptions {
   // (TERM) unless they name one: the program then reads typed lines as from any device, without
   // its line editor.
   std::vector<std::string> environment{};
+  // The terminal does not block: a read with nothing typed gives EAGAIN, as after a program that
+  // left it so.
+  bool nonBlocking = false;
 };
 
 struct TerminalResult {
