@@ -55,7 +55,13 @@ constexpr auto helpLines = std::to_array<std::string_view>({
     "  2   the OPUS file was not found; nothing was converted",
     "  64  the command line was not understood",
     "",
+    "Each failure code of a report, such as run-time error F6416: OPEN(name), is",
+    "explained in the manual under DIAGNOSTICS and in the README under \"Failure",
+    "reports\"; at a terminal a plain line after the report tells what happened.",
+    "",
     "The manual: man migral (on Windows, migral.txt beside migral.exe)",
+    "The README: /usr/share/doc/migral/README.md from the .deb, share/doc/migral/",
+    "  in the .tar.gz, beside migral.exe on Windows",
 });
 
 // Before it options, after it operands only.

@@ -6,6 +6,7 @@
 // the interrupt would have ended it, without its end steps.
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "platform/host.hpp"
@@ -24,6 +25,14 @@ void reportRecordsWrittenTo(std::string_view listName);
 void beginListRecord();
 // The list holds the records up to this number now.
 void endListRecord(std::int32_t recordsWritten);
+
+// The records of this run that the list holds, as the interrupt line would tell them; nothing
+// before the list is named.
+struct ListRecords {
+  std::string_view listName;  // prepared: without the blanks around it
+  std::int32_t written = 0;   // records 1 to this number
+};
+std::optional<ListRecords> recordsWrittenToList();
 
 // The program's answer to an interrupt, called by the host's handler: it does only what is safe
 // in a signal handler.

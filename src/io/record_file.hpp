@@ -43,6 +43,10 @@ struct RecordFile {
   std::int64_t position = 0;
   // The file's length as far as the layer knows: what it was at the open, grown by the writes.
   std::int64_t length = 0;
+  bool created = false;  // the open created it
+  // Why the host would not give a file to be updated the access to write it, when the open had
+  // to take less: every write then fails for that cause, whatever the host calls the write's.
+  platform::HostError writeRefusal;
   std::array<char, transferBufferSize> buffer{};
 };
 

@@ -254,6 +254,7 @@ TEST_F(LineEditor, SendsTheDialogueWithTheRepliesAndOneLineEndBehindEach) {
   expected += "\r\n" + processingLine("opus/USER.DAT");
   expected += "\r\n Creating SIMPLEX: " + padded("simplex\\USERLIST.BBS");
   expected += "\r\n          1 SAM SYSOP                                   255";
+  expected += "\r\n Converted 1 user into simplex\\USERLIST.BBS, a new list.";
   expected += "\r\n";
   EXPECT_EQ(result.output, expected);
   EXPECT_EQ(result.end.exitStatus, 0);
