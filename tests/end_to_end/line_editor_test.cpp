@@ -163,13 +163,15 @@ TEST_F(LineEditor, TypedBytesReachTheReplyUnchanged) {
   struct Case {
     std::string name;  // as typed, and as the file is named
     std::vector<std::string> environment;
-    std::string onTheScreen;    // how the prompt's line shows it as typed
+    // How the prompt's line shows it as typed: a letter as itself where the system has a UTF-8
+    // locale for the editor (a static program has none), else by its code.
+    std::vector<std::string> onTheScreen;
     std::size_t completedFrom;  // the bytes typed before Tab: "opus/M" and the next character
   };
   const Case cases[] = {
-      {"opus/Müller.DAT", utf8Terminal, "opus/Müller.DAT", 8},
+      {"opus/Müller.DAT", utf8Terminal, {"opus/Müller.DAT"s, "opus/M\\U+00FCller.DAT"s}, 8},
       // In a single-byte locale the editor shows a byte it cannot name by its code.
-      {"opus/M\xfcller.DAT", cTerminal, "opus/M\\U+DCFCller.DAT", 7},
+      {"opus/M\xfcller.DAT", cTerminal, {"opus/M\\U+DCFCller.DAT"s}, 7},
   };
   for (const Case& typed : cases) {
     writeFile(dir / typed.name, opusFile(users));
@@ -178,7 +180,14 @@ TEST_F(LineEditor, TypedBytesReachTheReplyUnchanged) {
 
     EXPECT_EQ(result.end.exitStatus, 0) << result.output;
     EXPECT_NE(result.output.find(processingLine(typed.name)), std::string::npos) << result.output;
-    expectScreenWith(result, {std::string(sourcePrompt) + typed.onTheScreen});
+    const Screen screen = screenOf(result.output);
+    EXPECT_TRUE(std::any_of(typed.onTheScreen.begin(), typed.onTheScreen.end(),
+                            [&screen](const std::string& shown) {
+                              return std::find(screen.lines.begin(), screen.lines.end(),
+                                               std::string(sourcePrompt) + shown) !=
+                                     screen.lines.end();
+                            }))
+        << result.output;
     // Completed, a name beyond ASCII keeps its bytes too.
     const TerminalResult completed =
         type({typed.name.substr(0, typed.completedFrom) + "\t\n", "simplex\n"}, typed.environment);
