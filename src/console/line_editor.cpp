@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <span>
@@ -73,7 +74,7 @@ wchar_t codePointOf(std::string_view character) {
 }
 
 void appendUtf8(std::string& bytes, wchar_t character) {
-  const auto bits = static_cast<unsigned>(character);
+  const auto bits = static_cast<std::uint32_t>(static_cast<std::int32_t>(character));
   if (bits < 0x80U) {
     bytes.push_back(static_cast<char>(bits));
   } else if (bits < 0x800U) {
