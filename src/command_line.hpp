@@ -1,10 +1,11 @@
 #pragma once
 
-// The command line: migral [SOURCE [DIRECTORY]], or one of the options users type out of habit,
-// after the GNU conventions: --help (also -h and /?) and --version. Each operand takes the place
-// of that reply of the dialogue, as if it had come on a pipe; the replies that no operand gives
-// are asked for as without operands. Options may stand anywhere before "--"; after it every
-// argument is an operand, so that a name may begin with "-". "-" alone is the file named "-".
+// The command line: migral [SOURCE [DIRECTORY]]; the options users type out of habit, after the
+// GNU conventions: --help (also -h and /?) and --version; and the read-only view of a user file,
+// --show-opus FILE or --show-simplex FILE with --format=FORMAT. Each operand takes the place of
+// that reply of the dialogue, as if it had come on a pipe; the replies that no operand gives are
+// asked for as without operands. Options may stand anywhere before "--"; after it every argument
+// is an operand, so that a name may begin with "-". "-" alone is the file named "-".
 
 #include <cstdint>
 #include <span>
@@ -12,20 +13,41 @@
 #include <string_view>
 #include <vector>
 
+#include "listing/listing_request.hpp"
+
 namespace migral {
 
 // sysexits' EX_USAGE: the command was used wrongly.
 inline constexpr int exitStatusUsageError = 64;
 
-enum class CommandLineAction : std::uint8_t { runDialogue, showHelp, showVersion, refuseArgument };
+enum class CommandLineAction : std::uint8_t {
+  runDialogue,
+  showHelp,
+  showVersion,
+  showUsers,
+  refuseArgument,
+};
 
 // The dialogue's replies that operands can give: the OPUS file, then the SIMPLEX directory.
 inline constexpr std::size_t mostOperands = 2;
 
+// Why an argument is refused; each has its own words.
+enum class Refusal : std::uint8_t {
+  unknownArgument,
+  missingValue,   // an option that takes a value is the last argument
+  secondListing,  // --show-opus or --show-simplex once more
+  unknownFormat,  // a --format that names no format
+  formatWithoutListing,
+};
+
 struct CommandLine {
   CommandLineAction action = CommandLineAction::runDialogue;
-  // For refuseArgument: the first argument that is neither an option nor an operand.
+  // For refuseArgument: the first argument that is not one of the options, or the one that
+  // cannot be taken, and why.
   std::string_view offendingArgument;
+  Refusal refusal = Refusal::unknownArgument;
+  // For showUsers.
+  listing::ListingRequest listing;
   // For runDialogue: the replies the operands give, in the order of the questions.
   std::vector<std::string_view> operands;
 };
@@ -33,13 +55,16 @@ struct CommandLine {
 // What the arguments (the program's own name not among them) ask for. An unknown option, an
 // operand that no reply could hold (a line end, or Ctrl-Z, which ends the input) and an operand
 // past the second are refused, wherever they stand, so that a mistyped command never does
-// something else; otherwise the first option decides, and without one the dialogue runs.
+// something else; otherwise the first option decides, and without one the dialogue runs. An
+// option that takes a value has it in the next argument or after "=" ("--show-opus FILE",
+// "--show-opus=FILE").
 CommandLine readCommandLine(std::span<const std::string_view> arguments);
 
 // The texts, each line ended with the given line end.
 std::string helpText(std::string_view lineEnd);
 std::string versionText(std::string_view lineEnd);
 // One line whatever the argument holds: its control characters show as "?".
-std::string refusalText(std::string_view argument, std::string_view lineEnd);
+std::string refusalText(std::string_view argument, std::string_view lineEnd,
+                        Refusal refusal = Refusal::unknownArgument);
 
 }  // namespace migral

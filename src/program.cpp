@@ -10,6 +10,7 @@
 #include "io/interrupt_report.hpp"
 #include "io/program_end.hpp"
 #include "io/record_file.hpp"
+#include "listing/user_listing.hpp"
 #include "platform/host.hpp"
 
 namespace migral {
@@ -44,11 +45,18 @@ int exitStatusOf(conversion::RunOutcome outcome) {
 
 // On a terminal the argument shows as a typed name does in a failure report: no byte of it acts
 // as a control there, C1 controls and broken UTF-8 included.
-[[noreturn]] void refuseArgument(std::string_view argument) {
+[[noreturn]] void refuseArgument(std::string_view argument, Refusal refusal) {
   platform::Host& host = platform::host();
   host.write(host.standardHandle(platform::StandardStream::error),
-             refusalText(io::shownOnStandardError(argument), platform::hostLineEnd));
+             refusalText(io::shownOnStandardError(argument), platform::hostLineEnd, refusal));
   io::endProgram(exitStatusUsageError);
+}
+
+// The view of a user file has the I/O layer of a run, so that it fails and ends as a run does.
+[[noreturn]] void showUsersAndEnd(const listing::ListingRequest& request) {
+  setUpIoLayer();
+  listing::showUsers(request);
+  io::endProgram(io::exitStatusSuccess);
 }
 
 // Returns only when the arguments ask for the dialogue, with the replies they give.
@@ -61,8 +69,10 @@ std::vector<std::string_view> answerCommandLine(std::span<const std::string_view
       showText(helpText(platform::hostLineEnd));
     case CommandLineAction::showVersion:
       showText(versionText(platform::hostLineEnd));
+    case CommandLineAction::showUsers:
+      showUsersAndEnd(commandLine.listing);
     case CommandLineAction::refuseArgument:
-      refuseArgument(commandLine.offendingArgument);
+      refuseArgument(commandLine.offendingArgument, commandLine.refusal);
   }
   return {};
 }

@@ -117,16 +117,18 @@ std::unique_ptr<RecordFile> newRecordFile(std::string_view name, std::int32_t re
 void openHandle(RecordFile& file, RecordFileUse use) {
   platform::Host& system = host();
   const platform::HostName name = system.resolveName(file.name);
-  const auto attempts = use == RecordFileUse::reading
-                            ? std::span<const FileAccess>(readingAttempts)
-                            : std::span<const FileAccess>(updatingAttempts);
-  const platform::FileSharing sharing = use == RecordFileUse::reading
-                                            ? platform::FileSharing::anyone
-                                            : platform::FileSharing::noOtherWriter;
+  const bool onlyRead = use != RecordFileUse::updating;
+  const auto attempts = onlyRead ? std::span<const FileAccess>(readingAttempts)
+                                 : std::span<const FileAccess>(updatingAttempts);
+  const platform::FileSharing sharing =
+      onlyRead ? platform::FileSharing::anyone : platform::FileSharing::noOtherWriter;
+  // A file to be inspected is opened as present even when the lookup did not find it: the host
+  // then says what is missing.
+  const bool create = !name.present && use != RecordFileUse::inspecting;
   platform::HostError lastError;
   for (const FileAccess access : attempts) {
-    const platform::OpenResult result = name.present ? system.openPresent(name, access, sharing)
-                                                     : system.createNew(name, access, sharing);
+    const platform::OpenResult result = create ? system.createNew(name, access, sharing)
+                                               : system.openPresent(name, access, sharing);
     if (result.opened()) {
       file.handle = result.handle;
       file.access = access;

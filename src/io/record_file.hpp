@@ -25,6 +25,9 @@ inline constexpr std::size_t openFilePlaces = 20;
 enum class RecordFileUse : std::uint8_t {
   // Only read: opened read-only, and others may go on writing it.
   reading,
+  // Only read, to be shown: opened as for reading, but never created. Showing a file leaves no
+  // trace, so a missing one is not found.
+  inspecting,
   // Written record by record: read-write where the host allows it, else read-only, else
   // write-only, so that a failure shows at the first transfer the access does not allow. Held
   // against other writers from the open to the close.
@@ -62,9 +65,10 @@ bool fileExists(std::string_view name);
 // Whether the name is present as a directory. A blank name is not.
 bool folderExists(std::string_view name);
 
-// Opens the file when present, otherwise creates it empty, for the use. Only a regular file is a
-// record file, and a file that another open record file, another process's run, or the console's
-// output already has is refused. Returns only with an open file.
+// Opens the file when present, otherwise creates it empty (unless it is to be inspected), for
+// the use. Only a regular file is a record file, and a file that another open record file,
+// another process's run, or the console's output already has is refused. Returns only with an
+// open file.
 RecordFile& openRecordFile(std::string_view name, std::int32_t recordLength,
                            RecordFileUse use = RecordFileUse::updating);
 

@@ -171,8 +171,12 @@ void appendDosText(std::string& shown, std::string_view text, TerminalEncoding e
     appendSingleBytes(shown, text, encoding, dosZeroShown);
     return;
   }
+  appendCodePage437(shown, text);
+}
+
+void appendCodePage437(std::string& utf8, std::string_view text) {
   for (const char character : text) {
-    appendUtf8(shown, codePage437[byteOf(character)]);
+    appendUtf8(utf8, codePage437[byteOf(character)]);
   }
 }
 

@@ -20,6 +20,11 @@ namespace migral::platform {
 // DOS screen, and the other bytes that would act as "?".
 void appendDosText(std::string& shown, std::string_view text, platform::TerminalEncoding encoding);
 
+// Appends a DOS text as UTF-8, each byte as the character code page 437 gives it, controls
+// included, and the zero byte as a blank, as the screen shows them: what a file gets that is to
+// hold the DOS screen's characters. Every other byte can be told back from its character.
+void appendCodePage437(std::string& utf8, std::string_view text);
+
 // Appends a text the operator typed, in the terminal's own encoding, as typed, but with every
 // byte of a control character, and in UTF-8 every byte that is no part of a character, as "?".
 void appendTypedText(std::string& shown, std::string_view text,
