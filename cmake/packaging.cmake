@@ -1,8 +1,10 @@
 # What is installed, and the packages made of it with CPack (cmake --workflow --preset release):
 #   Linux:   migral-<version>-linux-x86_64.tar.gz and migral_<version>_<arch>.deb, with the
-#            program in bin/, the manual page gzipped in share/man/man1/ and the README in
+#            program in bin/, the manual page gzipped in share/man/man1/ and the README and the
+#            licence notices of the libraries linked into the program (NOTICES) in
 #            share/doc/migral/ (under /usr in the .deb);
-#   Windows: migral-<version>-win64.zip with migral.exe, the README and the manual as text.
+#   Windows: migral-<version>-win64.zip with migral.exe, the README, the manual as text and the
+#            notices (NOTICES.txt).
 
 if(WIN32)
   set(program_destination .)
@@ -18,6 +20,14 @@ if(MIGRAL_MANUAL_FILE)
   install(FILES ${MIGRAL_MANUAL_FILE} DESTINATION ${manual_destination})
 endif()
 install(FILES README.md DESTINATION ${readme_destination})
+# The licence notices of the libraries linked into the release program.
+if(MIGRAL_NOTICES_FILE)
+  if(WIN32)
+    install(FILES ${MIGRAL_NOTICES_FILE} DESTINATION ${readme_destination} RENAME NOTICES.txt)
+  else()
+    install(FILES ${MIGRAL_NOTICES_FILE} DESTINATION ${readme_destination})
+  endif()
+endif()
 
 set(MIGRAL_PACKAGE_MAINTAINER "MIGRAL maintainers <maintainers@migral.invalid>"
     CACHE STRING "The maintainer named in the packages (Debian: Name <address>)")

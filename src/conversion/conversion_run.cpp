@@ -30,6 +30,8 @@ constexpr auto targetRecordLength = static_cast<std::int32_t>(targetRecordSize);
 constexpr std::string_view userListInDirectory = "\\USERLIST.BBS"sv;
 constexpr std::string_view userListHere = "USERLIST.BBS"sv;
 
+constexpr std::string_view pasteQuotes = "\"'"sv;
+
 void showBannerAndAskForTheSource(io::TextField& sourceName) {
   console::writeLine({" MIGRAL version "sv, programVersion});
   console::writeLine({" Convert OPUS 1.1x user file to SIMPLEX 1.0x"sv});
@@ -45,6 +47,20 @@ void askForTheTargetDirectory(io::TextField& targetName) {
   console::writeLine({" I expect something as:  C:\\SIMPLEX {ENTER}."sv});
   console::showPrompt("  Enter SIMPLEX User PATHspec: "sv);
   console::readReply(targetName);
+}
+
+// A name pasted from a file manager comes in quotes (Explorer's "Copy as path", the drag and drop
+// of many terminals). Only a name that is not there as it stands, quotes and all, loses them,
+// so that a name that really holds them still works.
+io::TextField pastedName(const io::TextField& reply, bool (*present)(std::string_view)) {
+  const std::string_view name = io::preparedName(reply.text());
+  const bool quoted = name.size() >= 2 &&
+                      pasteQuotes.find(name.front()) != std::string_view::npos &&
+                      name.back() == name.front();
+  if (!quoted || present(name)) {
+    return reply;
+  }
+  return io::TextField::atLeast(nameFieldWidth, name.substr(1, name.size() - 2));
 }
 
 // The directory is used exactly as typed: the only separator added is the one in front of the
@@ -118,6 +134,7 @@ RunOutcome runConversion() {
   askForTheTargetDirectory(targetName);
   console::writeLine();
 
+  sourceName = pastedName(sourceName, io::fileExists);
   if (!io::fileExists(sourceName.text())) {
     console::writeLine({" I couldn't find: "sv, console::LineItem::typedText(sourceName)});
     console::writeLine({" Run me again and get it right this time!"sv});
@@ -125,7 +142,7 @@ RunOutcome runConversion() {
     return RunOutcome::sourceNotFound;
   }
 
-  targetName = userListName(targetName);
+  targetName = userListName(pastedName(targetName, io::folderExists));
   console::writeLine({" Processing  OPUS: "sv, console::LineItem::typedText(sourceName)});
   console::writeLine({" Creating SIMPLEX: "sv, console::LineItem::typedText(targetName)});
 

@@ -296,6 +296,11 @@ bool fileExists(std::string_view name) {
   return host().isPresent(prepared) || isDeviceName(prepared);
 }
 
+bool folderExists(std::string_view name) {
+  const std::string_view prepared = preparedName(name);
+  return !prepared.empty() && host().resolveName(prepared).folder;
+}
+
 RecordFile& openRecordFile(std::string_view name, std::int32_t recordLength, RecordFileUse use) {
   const std::string_view prepared = preparedName(name);
   if (recordLength < 1 || recordLength > longestRecord) {

@@ -70,6 +70,9 @@ bool isDeviceName(std::string_view preparedName);
 // Whether the name is present as a file or a directory, or is a device name. A blank name is not.
 bool fileExists(std::string_view name);
 
+// Whether the name is present as a directory. A blank name is not.
+bool folderExists(std::string_view name);
+
 // Opens the file when present, otherwise creates it empty (unless it is to be inspected), for
 // the use. Only a regular file is a record file, and a file that another open record file,
 // another process's run, or the console's output already has is refused. Returns only with an

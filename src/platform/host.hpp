@@ -91,6 +91,7 @@ struct HostName {
   std::string path;        // what the host's calls are given
   bool reachable = false;  // false: no host call can be given the name (it holds a zero byte)
   bool present = false;    // a file or a folder of that name was there at the lookup
+  bool folder = false;     // what was there is a folder
 };
 
 // One entry of a folder, under the name the host lists it by.
@@ -152,6 +153,13 @@ class Host {
   // Throws away what was typed at the terminal and not read yet; nothing where the handle is no
   // terminal.
   virtual void discardTypedInput(HostHandle handle) = 0;
+  // Remembers the modes of the terminal on the handle (echo, line editing, the keys that
+  // interrupt) as they are now, so that restoreTerminalModes gives them back after a line
+  // editor has changed them; nothing where the handle is no terminal, or the host has no modes.
+  virtual void keepTerminalModes(HostHandle handle) { static_cast<void>(handle); }
+  // Gives the terminal the modes keepTerminalModes remembered, if it remembered any. Safe in a
+  // signal handler: an interrupt in the middle of an edited line calls it.
+  virtual void restoreTerminalModes() {}
 
   // One system read of up to buffer.size() bytes; 0 bytes with no cause is the end of the data.
   virtual Transfer read(HostHandle handle, std::span<char> buffer) = 0;

@@ -282,6 +282,11 @@ std::string_view characterSetLocale() {
 
 constexpr std::array<int, 3> interruptSignals = {SIGINT, SIGHUP, SIGTERM};
 
+// The terminal's modes as the program found them, and the descriptor they belong to (-1 until
+// they are kept); a signal handler reads them, so they are set before any line is edited.
+termios keptModes{};
+volatile sig_atomic_t keptModesTerminal = -1;
+
 // Set once, before the first signal handler is installed.
 InterruptHandler programInterruptHandler = nullptr;
 
@@ -321,6 +326,21 @@ class PosixHost final : public Host {
   }
 
   void discardTypedInput(HostHandle handle) override { ::tcflush(descriptorOf(handle), TCIFLUSH); }
+
+  void keepTerminalModes(HostHandle handle) override {
+    const int descriptor = descriptorOf(handle);
+    if (::tcgetattr(descriptor, &keptModes) == 0) {
+      keptModesTerminal = descriptor;
+    }
+  }
+
+  // tcsetattr is safe in a signal handler; TCSANOW, since output that cannot drain (the terminal
+  // stopped with Ctrl-S) must not hold up the end of the program.
+  void restoreTerminalModes() override {
+    if (keptModesTerminal >= 0) {
+      ::tcsetattr(keptModesTerminal, TCSANOW, &keptModes);
+    }
+  }
 
   Transfer read(HostHandle handle, std::span<char> buffer) override {
     while (true) {
@@ -374,6 +394,7 @@ class PosixHost final : public Host {
     HostName resolved{.path = resolvedPath(name), .reachable = true};
     struct stat status {};
     resolved.present = ::stat(resolved.path.c_str(), &status) == 0;
+    resolved.folder = resolved.present && S_ISDIR(status.st_mode);
     return resolved;
   }
 

@@ -312,7 +312,9 @@ class Win32Host final : public Host {
       return {};
     }
     HostName resolved{.path = std::string(name), .reachable = true};
-    resolved.present = GetFileAttributesA(resolved.path.c_str()) != INVALID_FILE_ATTRIBUTES;
+    const DWORD attributes = GetFileAttributesA(resolved.path.c_str());
+    resolved.present = attributes != INVALID_FILE_ATTRIBUTES;
+    resolved.folder = resolved.present && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     return resolved;
   }
 
