@@ -1,10 +1,14 @@
 #include "conversion/record_translation.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstring>
 #include <span>
 #include <string_view>
+#include <utility>
 
+#include "conversion/little_endian.hpp"
 #include "io/text_field.hpp"
 
 namespace migral::conversion {
@@ -57,9 +61,7 @@ std::array<char, width> fittedText(std::string_view source) {
   return field;
 }
 
-}  // namespace
-
-std::uint8_t translateLevel(std::uint8_t levelCode) {
+constexpr std::uint8_t levelOf(std::uint8_t levelCode) {
   std::uint8_t level = levelCode;
   const LevelStep& lowerBound = levelLadder.back();
   if (levelCode >= lowerBound.bound) {
@@ -75,8 +77,7 @@ std::uint8_t translateLevel(std::uint8_t levelCode) {
   return level;
 }
 
-std::uint16_t translateFlags(std::uint16_t flagWord) {
-  const auto flagByte = static_cast<std::uint8_t>(flagWord & 0xFFU);
+constexpr std::uint16_t flagsOf(std::uint8_t flagByte) {
   std::uint16_t flags = 0;
   for (const FlagRule& rule : flagRules) {
     const bool sourceSet = (flagByte & rule.sourceBit) != 0;
@@ -85,6 +86,109 @@ std::uint16_t translateFlags(std::uint16_t flagWord) {
     }
   }
   return flags;
+}
+
+// The ladder and the flag rules for every value of their byte, worked out by the compiler, so
+// that a user costs one look-up for each.
+template <typename Value>
+constexpr std::array<Value, 256> forEveryByte(Value (*rule)(std::uint8_t)) {
+  std::array<Value, 256> outcomes{};
+  for (std::size_t byte = 0; byte < outcomes.size(); ++byte) {
+    outcomes[byte] = rule(static_cast<std::uint8_t>(byte));
+  }
+  return outcomes;
+}
+
+constexpr auto levelForCode = forEveryByte(levelOf);
+constexpr auto flagsForByte = forEveryByte(flagsOf);
+
+// A field of the slot that goes into the record as it stands: its first bytes, as many as the
+// narrower of the two fields holds. Fitting a text gives that too, with blanks after it where the
+// target is wider.
+struct FieldCopy {
+  std::size_t sourceOffset;
+  std::size_t targetOffset;
+  std::size_t width;
+};
+
+// A stretch of the record's bytes.
+struct Stretch {
+  std::size_t targetOffset;
+  std::size_t width;
+};
+
+constexpr std::size_t userNameCopied = std::min(sourceLayout::userNameWidth, targetUserNameWidth);
+
+constexpr auto fieldCopies = std::to_array<FieldCopy>({
+    {sourceLayout::userNameOffset, targetLayout::userNameOffset, userNameCopied},
+    {sourceLayout::copyText2Offset, targetLayout::copyText2Offset,
+     std::min(sourceLayout::copyText2Width, targetCopyText2Width)},
+    {sourceLayout::copyText1Offset, targetLayout::copyText1Offset,
+     std::min(sourceLayout::copyText1Width, targetCopyText1Width)},
+    {sourceLayout::copyText3Offset, targetLayout::copyText3Offset,
+     std::min(sourceLayout::copyText3Width, targetCopyText3Width)},
+    {sourceLayout::copyByteOffset, targetLayout::copyByteOffset, sizeof(std::uint8_t)},
+    {sourceLayout::copyWord3Offset, targetLayout::copyWord3Offset, sizeof(std::uint16_t)},
+    {sourceLayout::copyWord1Offset, targetLayout::copyWord1Offset, sizeof(std::uint16_t)},
+    {sourceLayout::copyWord2Offset, targetLayout::copyWord2Offset, sizeof(std::uint16_t)},
+    {sourceLayout::copyLong1Offset, targetLayout::copyLong1Offset, sizeof(std::uint32_t)},
+    {sourceLayout::copyLong2Offset, targetLayout::copyLong2Offset, sizeof(std::uint32_t)},
+});
+
+// The blanks after the user's name and the blank text field, the same for every user.
+constexpr auto blankStretches = std::to_array<Stretch>({
+    {targetLayout::userNameOffset + userNameCopied, targetUserNameWidth - userNameCopied},
+    {targetLayout::blankTextOffset, targetBlankTextWidth},
+});
+
+// The two fields that are looked up.
+constexpr auto lookedUp = std::to_array<Stretch>({
+    {targetLayout::levelOffset, sizeof(std::uint8_t)},
+    {targetLayout::flagsOffset, sizeof(std::uint16_t)},
+});
+
+// No byte of the record is written by two of the fields; those that none writes are always zero.
+constexpr bool fieldsApart = [] {
+  std::array<int, targetRecordSize> fields{};
+  const auto cover = [&fields](std::size_t offset, std::size_t width) {
+    for (std::size_t index = offset; index < offset + width; ++index) {
+      ++fields.at(index);
+    }
+  };
+  for (const FieldCopy& copy : fieldCopies) {
+    cover(copy.targetOffset, copy.width);
+  }
+  for (const auto& stretches : {blankStretches, lookedUp}) {
+    for (const Stretch& stretch : stretches) {
+      cover(stretch.targetOffset, stretch.width);
+    }
+  }
+  return std::ranges::none_of(fields, [](int count) { return count > 1; });
+}();
+static_assert(fieldsApart, "two fields of the record overlap");
+static_assert(std::ranges::all_of(fieldCopies,
+                                  [](const FieldCopy& copy) {
+                                    return copy.sourceOffset + copy.width <= sourcePrefixSize;
+                                  }),
+              "a field lies outside the slot's prefix");
+
+// Each copy with its offsets and width as constants, so that each is a few moves.
+template <std::size_t... copy>
+void copyFields(std::span<const char, sourcePrefixSize> source, TargetRecordBytes& target,
+                std::index_sequence<copy...>) {
+  (std::memcpy(target.data() + fieldCopies[copy].targetOffset,
+               source.data() + fieldCopies[copy].sourceOffset, fieldCopies[copy].width),
+   ...);
+}
+
+}  // namespace
+
+std::uint8_t translateLevel(std::uint8_t levelCode) {
+  return levelOf(levelCode);
+}
+
+std::uint16_t translateFlags(std::uint16_t flagWord) {
+  return flagsOf(static_cast<std::uint8_t>(flagWord & 0xFFU));
 }
 
 TargetUserRecord translateUserRecord(const SourceUserRecord& source) {
@@ -103,6 +207,24 @@ TargetUserRecord translateUserRecord(const SourceUserRecord& source) {
       .copyLong1 = source.copyLong1,
       .copyLong2 = source.copyLong2,
   };
+}
+
+TranslatedRecord::TranslatedRecord() {
+  for (const Stretch& blanks : blankStretches) {
+    std::fill_n(bytes_.begin() + static_cast<std::ptrdiff_t>(blanks.targetOffset), blanks.width,
+                io::blank);
+  }
+}
+
+void TranslatedRecord::translate(std::span<const char, sourcePrefixSize> source) {
+  copyFields(source, bytes_, std::make_index_sequence<fieldCopies.size()>());
+  const auto byteAt = [&source](std::size_t offset) {
+    return static_cast<std::uint8_t>(source[offset]);
+  };
+  bytes_[targetLayout::levelOffset] =
+      static_cast<char>(levelForCode[byteAt(sourceLayout::levelCodeOffset)]);
+  storeLittleEndian<targetLayout::flagsOffset>(bytes_,
+                                               flagsForByte[byteAt(sourceLayout::flagWordOffset)]);
 }
 
 }  // namespace migral::conversion

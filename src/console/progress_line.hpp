@@ -1,0 +1,59 @@
+#pragma once
+
+// The progress line of each user: its record number, a blank, the user's name and the new level.
+// Files and pipes get it as one fixed record that the run fills in place for each user, the CR LF
+// that ends the line before it at its front, in one write; a terminal gets it as every other line,
+// with its display rules.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <span>
+
+#include "console/console_output.hpp"
+#include "platform/host.hpp"
+
+namespace migral::console {
+
+class ProgressLines {
+ public:
+  // The width of the name on the line, which the user file gives.
+  static constexpr std::size_t nameWidth = 36;
+
+  // Over the program's console channel and the current host, which stay the same for as long as
+  // the lines are shown.
+  ProgressLines();
+
+  // The line of one user, as writeLine shows the items recordNumber, " ", the name as a DOS text
+  // and the level.
+  void show(std::int32_t recordNumber, std::span<const char, nameWidth> userName,
+            std::uint8_t level);
+
+  // Where the record holds each part of the line.
+  static constexpr std::size_t numberStart = lineEnd.size();
+  static constexpr std::size_t nameStart = numberStart + numberColumns + 1;
+  static constexpr std::size_t levelStart = nameStart + nameWidth;
+  static constexpr std::size_t recordSize = levelStart + numberColumns;
+
+ private:
+  void showAsAnyLine(std::int32_t recordNumber, std::span<const char, nameWidth> userName,
+                     std::uint8_t level);
+  void layOutNumber(std::int32_t recordNumber);
+  void countUpTheNumber();
+
+  ConsoleOutput& console_;
+  platform::Host& host_;
+  platform::HostHandle output_;
+  bool asRecord_;
+  // A number that no record number is.
+  static constexpr std::int64_t noNumber =
+      std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1;
+
+  // The number that follows the one the record holds, which is counted up in place; noNumber
+  // where counting does not give it (none yet, or a negative one).
+  std::int64_t nextNumber_ = noNumber;
+  std::array<char, recordSize> record_{};
+};
+
+}  // namespace migral::console
