@@ -14,6 +14,8 @@
 namespace migral::conversion {
 namespace {
 
+using namespace translation;
+
 // One rung of the level ladder: the SIMPLEX level for the OPUS codes that the bound takes in.
 struct LevelStep {
   std::uint8_t bound;
@@ -99,41 +101,11 @@ constexpr std::array<Value, 256> forEveryByte(Value (*rule)(std::uint8_t)) {
   return outcomes;
 }
 
-constexpr auto levelForCode = forEveryByte(levelOf);
-constexpr auto flagsForByte = forEveryByte(flagsOf);
-
-// A field of the slot that goes into the record as it stands: its first bytes, as many as the
-// narrower of the two fields holds. Fitting a text gives that too, with blanks after it where the
-// target is wider.
-struct FieldCopy {
-  std::size_t sourceOffset;
-  std::size_t targetOffset;
-  std::size_t width;
-};
-
 // A stretch of the record's bytes.
 struct Stretch {
   std::size_t targetOffset;
   std::size_t width;
 };
-
-constexpr std::size_t userNameCopied = std::min(sourceLayout::userNameWidth, targetUserNameWidth);
-
-constexpr auto fieldCopies = std::to_array<FieldCopy>({
-    {sourceLayout::userNameOffset, targetLayout::userNameOffset, userNameCopied},
-    {sourceLayout::copyText2Offset, targetLayout::copyText2Offset,
-     std::min(sourceLayout::copyText2Width, targetCopyText2Width)},
-    {sourceLayout::copyText1Offset, targetLayout::copyText1Offset,
-     std::min(sourceLayout::copyText1Width, targetCopyText1Width)},
-    {sourceLayout::copyText3Offset, targetLayout::copyText3Offset,
-     std::min(sourceLayout::copyText3Width, targetCopyText3Width)},
-    {sourceLayout::copyByteOffset, targetLayout::copyByteOffset, sizeof(std::uint8_t)},
-    {sourceLayout::copyWord3Offset, targetLayout::copyWord3Offset, sizeof(std::uint16_t)},
-    {sourceLayout::copyWord1Offset, targetLayout::copyWord1Offset, sizeof(std::uint16_t)},
-    {sourceLayout::copyWord2Offset, targetLayout::copyWord2Offset, sizeof(std::uint16_t)},
-    {sourceLayout::copyLong1Offset, targetLayout::copyLong1Offset, sizeof(std::uint32_t)},
-    {sourceLayout::copyLong2Offset, targetLayout::copyLong2Offset, sizeof(std::uint32_t)},
-});
 
 // The blanks after the user's name and the blank text field, the same for every user.
 constexpr auto blankStretches = std::to_array<Stretch>({
@@ -172,16 +144,12 @@ static_assert(std::ranges::all_of(fieldCopies,
                                   }),
               "a field lies outside the slot's prefix");
 
-// Each copy with its offsets and width as constants, so that each is a few moves.
-template <std::size_t... copy>
-void copyFields(std::span<const char, sourcePrefixSize> source, TargetRecordBytes& target,
-                std::index_sequence<copy...>) {
-  (std::memcpy(target.data() + fieldCopies[copy].targetOffset,
-               source.data() + fieldCopies[copy].sourceOffset, fieldCopies[copy].width),
-   ...);
-}
-
 }  // namespace
+
+namespace translation {
+constexpr std::array<std::uint8_t, 256> levelForCode = forEveryByte(levelOf);
+constexpr std::array<std::uint16_t, 256> flagsForByte = forEveryByte(flagsOf);
+}  // namespace translation
 
 std::uint8_t translateLevel(std::uint8_t levelCode) {
   return levelOf(levelCode);
@@ -214,17 +182,6 @@ TranslatedRecord::TranslatedRecord() {
     std::fill_n(bytes_.begin() + static_cast<std::ptrdiff_t>(blanks.targetOffset), blanks.width,
                 io::blank);
   }
-}
-
-void TranslatedRecord::translate(std::span<const char, sourcePrefixSize> source) {
-  copyFields(source, bytes_, std::make_index_sequence<fieldCopies.size()>());
-  const auto byteAt = [&source](std::size_t offset) {
-    return static_cast<std::uint8_t>(source[offset]);
-  };
-  bytes_[targetLayout::levelOffset] =
-      static_cast<char>(levelForCode[byteAt(sourceLayout::levelCodeOffset)]);
-  storeLittleEndian<targetLayout::flagsOffset>(bytes_,
-                                               flagsForByte[byteAt(sourceLayout::flagWordOffset)]);
 }
 
 }  // namespace migral::conversion

@@ -21,16 +21,11 @@ constexpr std::string_view lineEnd = ", the records after them are as they were\
 constexpr std::size_t countDigits = 10;
 constexpr std::uint32_t decimalBase = 10;
 
-enum class ListWrite : std::uint8_t {
-  idle,                     // no record of the list is being written
-  writing,                  // a record is being written
-  interruptedWhileWriting,  // a record is being written, and an interrupt waits for it
-  ending,                   // the program ends by an interrupt
-};
+using listRecordState::ListWrite;
+using listRecordState::listWrite;
+using listRecordState::recordsInList;
 
-// The state the handler shares with the program. It may only touch lock-free atomics.
-std::atomic<ListWrite> listWrite{ListWrite::idle};
-std::atomic<std::int32_t> recordsInList{0};
+// The rest of the state the handler shares with the program. It may only touch lock-free atomics.
 std::atomic<int> waitingInterrupt{0};
 std::atomic<bool> listNamed{false};
 static_assert(std::atomic<ListWrite>::is_always_lock_free &&
@@ -117,26 +112,26 @@ void reportRecordsWrittenTo(std::string_view listName) {
   }
 }
 
-void beginListRecord() {
-  ListWrite state = ListWrite::idle;
-  while (!listWrite.compare_exchange_weak(state, ListWrite::writing)) {
+namespace listRecordState {
+
+void beginAfterAnotherState() {
+  ListWrite state = listWrite.load();
+  do {
     if (state == ListWrite::ending) {
       awaitTheEnd();
     }
     state = ListWrite::idle;
-  }
+  } while (!listWrite.compare_exchange_weak(state, ListWrite::writing));
 }
 
-void endListRecord(std::int32_t recordsWritten) {
-  recordsInList.store(recordsWritten);
-  ListWrite state = ListWrite::writing;
-  if (!listWrite.compare_exchange_strong(state, ListWrite::idle)) {
-    // An interrupt came while the record was written, and left the end to this thread; only
-    // this thread changes that state. The list holds the record now.
-    listWrite.store(ListWrite::ending);
-    endWithTheLine(platform::HostInterrupt{waitingInterrupt.load()});
-  }
+// An interrupt came while the record was written, and left the end to this thread; only this
+// thread changes that state. The list holds the record now.
+void endWithTheWaitingInterrupt() {
+  listWrite.store(ListWrite::ending);
+  endWithTheLine(platform::HostInterrupt{waitingInterrupt.load()});
 }
+
+}  // namespace listRecordState
 
 std::optional<ListRecords> recordsWrittenToList() {
   if (!listNamed.load()) {

@@ -379,7 +379,7 @@ class PosixHost final : public Host {
   // one and one that must wait are left to a function of their own.
   Transfer write(HostHandle handle, std::span<const char> bytes) override {
     const ssize_t put = ::write(descriptorOf(handle), bytes.data(), bytes.size());
-    if (put >= 0 && static_cast<std::size_t>(put) == bytes.size()) {
+    if (put == static_cast<ssize_t>(bytes.size())) {
       return {bytes.size(), HostCause::none};
     }
     return writeOn(descriptorOf(handle), bytes, put);
