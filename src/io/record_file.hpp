@@ -22,7 +22,7 @@ namespace migral::io {
 
 inline constexpr std::size_t transferBufferSize = 1024;
 // A file read in order takes this much of itself in one system read.
-inline constexpr std::size_t readAheadSize = 64 * 1024;
+inline constexpr std::size_t readAheadSize = std::size_t{64} * 1024;
 inline constexpr std::int32_t longestRecord = 65530;
 inline constexpr std::size_t openFilePlaces = 20;
 // Record numbers are 32 bits wide, as the list's readers count them.
