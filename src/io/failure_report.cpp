@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "io/interrupt_report.hpp"
 #include "io/program_end.hpp"
 #include "platform/host.hpp"
 #include "platform/terminal_display.hpp"
@@ -41,6 +42,8 @@ std::string shownOnStandardError(std::string_view name) {
 
 void failIo(FailureCode code, IoOperation operation, std::string_view name,
             [[maybe_unused]] platform::HostError error) {
+  // An interrupt that comes from now on adds nothing to the report.
+  beginOwnEnd();
   platform::Host& host = platform::host();
   // A report that cannot be written still ends the program with its status.
   host.write(host.standardHandle(platform::StandardStream::error),

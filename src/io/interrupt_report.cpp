@@ -21,19 +21,22 @@ constexpr std::string_view lineEnd = ", the records after them are as they were\
 constexpr std::size_t countDigits = 10;
 constexpr std::uint32_t decimalBase = 10;
 
-enum class ListWrite : std::uint8_t {
-  idle,                     // no record of the list is being written
+// Who ends the program, and whether a record of the list is being written meanwhile. Whichever
+// end begins first, the program's own or an interrupt's answer, is the one that ends it.
+enum class ProgramState : std::uint8_t {
+  idle,                     // running, and no record of the list is being written
   writing,                  // a record is being written
   interruptedWhileWriting,  // a record is being written, and an interrupt waits for it
-  ending,                   // the program ends by an interrupt
+  endingByInterrupt,        // an interrupt's answer ends the program
+  endingByItself,           // the program ends by itself: a failure report, or its last steps
 };
 
 // The state the handler shares with the program. It may only touch lock-free atomics.
-std::atomic<ListWrite> listWrite{ListWrite::idle};
+std::atomic<ProgramState> state{ProgramState::idle};
 std::atomic<std::int32_t> recordsInList{0};
 std::atomic<int> waitingInterrupt{0};
 std::atomic<bool> listNamed{false};
-static_assert(std::atomic<ListWrite>::is_always_lock_free &&
+static_assert(std::atomic<ProgramState>::is_always_lock_free &&
               std::atomic<std::int32_t>::is_always_lock_free &&
               std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
 
@@ -76,18 +79,21 @@ std::string_view composedLine() {
 }
 
 // Only where the host answers an interrupt on a thread of its own (Windows) can the program's
-// thread meet an answer that is ending the program; it must write nothing more meanwhile.
+// thread meet an answer that is ending the program; it must write nothing more meanwhile, and
+// the answer's thread ends the process.
 [[noreturn]] void awaitTheEnd() {
-  while (true) {
-    // An atomic access in every pass makes the loop a wait the compiler keeps.
-    static_cast<void>(listWrite.load());
-  }
+  platform::host().waitForTheEnd();
+  std::abort();  // the host's wait never comes back; this only tells the compiler so
+}
+
+bool isEnding(ProgramState current) {
+  return current == ProgramState::endingByInterrupt || current == ProgramState::endingByItself;
 }
 
 }  // namespace
 
 void catchInterrupts() {
-  listWrite.store(ListWrite::idle);
+  state.store(ProgramState::idle);
   listNamed.store(false);
   recordsInList.store(0);
   platform::host().catchInterrupts(answerInterrupt);
@@ -106,50 +112,67 @@ void reportRecordsWrittenTo(std::string_view listName) {
   listNamed.store(true);
   // An answer that began before the list was named says that no file was changed: the list
   // must not be opened then.
-  if (listWrite.load() == ListWrite::ending) {
+  if (state.load() == ProgramState::endingByInterrupt) {
     awaitTheEnd();
   }
 }
 
 void beginListRecord() {
-  ListWrite state = ListWrite::idle;
-  while (!listWrite.compare_exchange_weak(state, ListWrite::writing)) {
-    if (state == ListWrite::ending) {
+  ProgramState current = ProgramState::idle;
+  while (!state.compare_exchange_weak(current, ProgramState::writing)) {
+    if (isEnding(current)) {
       awaitTheEnd();
     }
-    state = ListWrite::idle;
+    current = ProgramState::idle;
   }
 }
 
 void endListRecord(std::int32_t recordsWritten) {
   recordsInList.store(recordsWritten);
-  ListWrite state = ListWrite::writing;
-  if (!listWrite.compare_exchange_strong(state, ListWrite::idle)) {
+  ProgramState current = ProgramState::writing;
+  if (!state.compare_exchange_strong(current, ProgramState::idle)) {
     // An interrupt came while the record was written, and left the end to this thread; only
     // this thread changes that state. The list holds the record now.
-    listWrite.store(ListWrite::ending);
+    state.store(ProgramState::endingByInterrupt);
     endWithTheLine(platform::HostInterrupt{waitingInterrupt.load()});
   }
 }
 
+void beginOwnEnd() {
+  // An interrupt that waits for a record to be written is dropped: the record is not finished,
+  // and the program's own end says why.
+  ProgramState current = state.load();
+  do {
+    if (current == ProgramState::endingByItself) {
+      return;
+    }
+    if (current == ProgramState::endingByInterrupt) {
+      awaitTheEnd();
+    }
+  } while (!state.compare_exchange_weak(current, ProgramState::endingByItself));
+}
+
 void answerInterrupt(platform::HostInterrupt interrupt) {
-  ListWrite state = listWrite.load();
+  ProgramState current = state.load();
   while (true) {
-    switch (state) {
-      case ListWrite::idle:
-        if (listWrite.compare_exchange_weak(state, ListWrite::ending)) {
+    switch (current) {
+      case ProgramState::idle:
+        if (state.compare_exchange_weak(current, ProgramState::endingByInterrupt)) {
           endWithTheLine(interrupt);
         }
         break;
-      case ListWrite::writing:
+      case ProgramState::writing:
         waitingInterrupt.store(interrupt.value);
-        if (listWrite.compare_exchange_weak(state, ListWrite::interruptedWhileWriting)) {
+        if (state.compare_exchange_weak(current, ProgramState::interruptedWhileWriting)) {
           return;
         }
         break;
       // One interrupt takes effect already; a second one, the key pressed again, adds nothing.
-      case ListWrite::interruptedWhileWriting:
-      case ListWrite::ending:
+      // Nor does one that comes when the program has begun to end by itself: its report or its
+      // last line is under way, with the status it ends with.
+      case ProgramState::interruptedWhileWriting:
+      case ProgramState::endingByInterrupt:
+      case ProgramState::endingByItself:
         return;
     }
   }

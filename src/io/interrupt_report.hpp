@@ -3,7 +3,8 @@
 // The line the program leaves on standard error when it is interrupted (the interrupt key, a
 // hang-up of its terminal, a request to end): how many records it wrote to the list, and that
 // the records after them are as they were, as dd tells its records. Then the program ends as
-// the interrupt would have ended it, without its end steps.
+// the interrupt would have ended it, without its end steps. The program ends once, with one
+// message: by the interrupt, or by itself when that began first.
 
 #include <cstdint>
 #include <string_view>
@@ -24,6 +25,11 @@ void reportRecordsWrittenTo(std::string_view listName);
 void beginListRecord();
 // The list holds the records up to this number now.
 void endListRecord(std::int32_t recordsWritten);
+
+// The program begins to end by itself: a failure report, or the end steps and the exit status.
+// From now on an interrupt adds nothing. Where an interrupt's answer began to end the program
+// first (on Windows it runs on a thread of its own), it does not return: the answer ends it.
+void beginOwnEnd();
 
 // The program's answer to an interrupt, called by the host's handler: it does only what is safe
 // in a signal handler.

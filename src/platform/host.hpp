@@ -201,6 +201,9 @@ class Host {
   // Ends the process as the interrupt would have ended it had no handler caught it, so that the
   // shell sees the interrupt (status 130 for SIGINT).
   [[noreturn]] virtual void endByInterrupt(HostInterrupt interrupt) = 0;
+  // Waits, without using the processor, for another thread of the process to end it: the one
+  // that answers an interrupt, where the host runs the handler on a thread of its own.
+  [[noreturn]] virtual void waitForTheEnd() = 0;
 
  private:
   std::optional<StandardTerminals> standardTerminals_;

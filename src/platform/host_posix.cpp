@@ -515,6 +515,14 @@ class PosixHost final : public Host {
     ::raise(signal);
     ::_exit(128 + signal);  // the status a shell gives a process ended by the signal
   }
+
+  // A handler that ends the program never returns to the thread it interrupted, so nothing here
+  // waits for one; should it be asked to, it waits for a signal that ends the process.
+  [[noreturn]] void waitForTheEnd() override {
+    while (true) {
+      ::pause();
+    }
+  }
 };
 
 // At namespace scope rather than inside systemHost: the host is reached several times per user,

@@ -172,9 +172,10 @@ constexpr DWORD interruptGrace = 1000;
 // Set once, before the console control handler is installed.
 InterruptHandler programInterruptHandler = nullptr;
 
-// Windows runs this on a thread of its own. When the program's answer returns, the program's own
-// thread ends the process shortly; until then this thread must not return, since for a closed
-// console the system would end the process at once.
+// Windows runs this on a thread of its own, beside the program's. When the program's answer
+// returns, the program's own thread ends the process: after the record it is writing, or by the
+// end it has begun by itself. Until then this thread must not return, since for a closed console
+// the system would end the process at once.
 BOOL WINAPI onConsoleControl(DWORD event) {
   if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT) {
     return FALSE;
@@ -379,6 +380,13 @@ class Win32Host final : public Host {
 
   // The status with which Windows ends a console program at Ctrl-C.
   [[noreturn]] void endByInterrupt(HostInterrupt) override { ExitProcess(STATUS_CONTROL_C_EXIT); }
+
+  // The console control handler's thread ends the process once it has written its line.
+  [[noreturn]] void waitForTheEnd() override {
+    while (true) {
+      Sleep(INFINITE);
+    }
+  }
 };
 
 }  // namespace

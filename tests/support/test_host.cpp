@@ -102,6 +102,9 @@ Transfer TestHost::write(HostHandle handle, std::span<const char> bytes) {
   }
   if (handle == errorHandle) {
     error.append(bytes.data(), bytes.size());
+    if (afterErrorWrite) {
+      afterErrorWrite({bytes.data(), bytes.size()});
+    }
     return {bytes.size(), HostCause::none};
   }
   if (fileWriteHook) {

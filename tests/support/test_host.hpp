@@ -23,6 +23,9 @@ struct ProgramInterrupted {
   int interrupt;
 };
 
+// Thrown where the program would wait for another thread to end the process.
+struct ProgramAwaitingEnd {};
+
 enum class CallKind {
   read,
   write,
@@ -80,6 +83,8 @@ class TestHost : public platform::Host {
 
   // When a hook gives a result, that result stands in place of the real transfer.
   WriteHook outputWriteHook;
+  // Called with each write to standard error once its bytes are taken.
+  std::function<void(std::string_view)> afterErrorWrite;
   FileWriteHook fileWriteHook;
   FileReadHook fileReadHook;
 
@@ -114,6 +119,7 @@ class TestHost : public platform::Host {
   [[noreturn]] void endByInterrupt(platform::HostInterrupt interrupt) override {
     throw ProgramInterrupted{interrupt.value};
   }
+  [[noreturn]] void waitForTheEnd() override { throw ProgramAwaitingEnd{}; }
 
  private:
   void record(HostCall call);
