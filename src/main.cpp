@@ -2,16 +2,15 @@
 // conversion needs comes from the operator's two replies; the command line only asks for help or
 // the version.
 
-#include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/host.hpp"
 #include "program.hpp"
 
 int main(int argc, char** argv) {
-  const std::span<char*> words(argv, static_cast<std::size_t>(argc));
-  // The first word is the program's own name, when the system gives one at all.
-  const std::vector<std::string_view> arguments(words.begin() + (words.empty() ? 0 : 1),
-                                                words.end());
+  const std::vector<std::string> words = migral::platform::programArguments(argc, argv);
+  const std::vector<std::string_view> arguments(words.begin(), words.end());
   migral::runProgram(arguments);
 }

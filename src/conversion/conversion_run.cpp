@@ -46,14 +46,15 @@ void askForTheTargetDirectory(io::TextField& targetName) {
 }
 
 // The directory is used exactly as typed: the only separator added is the one in front of the
-// list's name, and a blank reply means the current directory.
+// list's name, and a blank reply means the current directory. The name comes from where the
+// directory came from.
 io::TextField userListName(const io::TextField& directory) {
   if (directory.trimmedLength() == 0) {
-    return io::TextField::atLeast(nameFieldWidth, userListHere);
+    return io::TextField::atLeast(nameFieldWidth, userListHere, directory.origin());
   }
   std::string composed(directory.trimmed());
   composed += userListInDirectory;
-  return io::TextField::atLeast(nameFieldWidth, composed);
+  return io::TextField::atLeast(nameFieldWidth, composed, directory.origin());
 }
 
 // An interrupt tells how many records the list holds: records 1 to recordNumber, once this one
@@ -89,7 +90,7 @@ RunOutcome runConversion() {
   askForTheTargetDirectory(targetName);
   console::writeLine();
 
-  if (!io::fileExists(sourceName.text())) {
+  if (!io::fileExists(sourceName.text(), sourceName.origin())) {
     console::writeLine({" I couldn't find: "sv, console::LineItem::typedText(sourceName)});
     console::writeLine({" Run me again and get it right this time!"sv});
     return RunOutcome::sourceNotFound;
@@ -99,11 +100,11 @@ RunOutcome runConversion() {
   console::writeLine({" Processing  OPUS: "sv, console::LineItem::typedText(sourceName)});
   console::writeLine({" Creating SIMPLEX: "sv, console::LineItem::typedText(targetName)});
 
-  io::RecordFile& source =
-      io::openRecordFile(sourceName.text(), sourceRecordLength, io::RecordFileUse::reading);
+  io::RecordFile& source = io::openRecordFile(sourceName.text(), sourceRecordLength,
+                                              io::RecordFileUse::reading, sourceName.origin());
   io::reportRecordsWrittenTo(targetName.text());
-  io::RecordFile& target =
-      io::openRecordFile(targetName.text(), targetRecordLength, io::RecordFileUse::updating);
+  io::RecordFile& target = io::openRecordFile(targetName.text(), targetRecordLength,
+                                              io::RecordFileUse::updating, targetName.origin());
   convertEveryUser(source, target);
   io::closeRecordFile(source);
   io::closeRecordFile(target);

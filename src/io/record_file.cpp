@@ -42,6 +42,16 @@ std::string_view devicePart(std::string_view name) {
   return name.substr(0, name.rfind('.'));
 }
 
+// A report shows a device name without the extension, which names no file; a "." in a folder in
+// front of it stays.
+std::string_view shownDeviceName(std::string_view name) {
+  const std::size_t dot = name.rfind('.');
+  const std::size_t separator = name.find_last_of("\\/");
+  const bool inLastComponent =
+      dot != std::string_view::npos && (separator == std::string_view::npos || separator < dot);
+  return inLastComponent ? name.substr(0, dot) : name;
+}
+
 std::int64_t recordStart(const RecordFile& file, std::int32_t recordNumber) {
   return (std::int64_t{recordNumber} - 1) * file.recordLength;
 }
@@ -105,9 +115,13 @@ std::unique_ptr<RecordFile> newRecordFile(std::string_view name, std::int32_t re
 }
 
 // Opens a present file as it is; creates a missing one, which must not have appeared by then.
-void openHandle(RecordFile& file, RecordFileUse use) {
+// A name that the host keeps for a device is not opened at all.
+void openHandle(RecordFile& file, RecordFileUse use, platform::NameOrigin origin) {
   platform::Host& system = host();
-  const platform::HostName name = system.resolveName(file.name);
+  const platform::HostName name = system.resolveName(file.name, origin);
+  if (name.device) {
+    failIo(FailureCode::deviceName, IoOperation::open, shownDeviceName(file.name));
+  }
   const auto attempts = use == RecordFileUse::reading
                             ? std::span<const FileAccess>(readingAttempts)
                             : std::span<const FileAccess>(updatingAttempts);
@@ -182,27 +196,28 @@ bool isDeviceName(std::string_view preparedName) {
                      [part](std::string_view device) { return sameIgnoringCase(part, device); });
 }
 
-bool fileExists(std::string_view name) {
+bool fileExists(std::string_view name, platform::NameOrigin origin) {
   const std::string_view prepared = preparedName(name);
   if (prepared.empty()) {
     return false;
   }
-  return host().isPresent(prepared) || isDeviceName(prepared);
+  return host().isPresent(prepared, origin) || isDeviceName(prepared);
 }
 
-RecordFile& openRecordFile(std::string_view name, std::int32_t recordLength, RecordFileUse use) {
+RecordFile& openRecordFile(std::string_view name, std::int32_t recordLength, RecordFileUse use,
+                           platform::NameOrigin origin) {
   const std::string_view prepared = preparedName(name);
   if (recordLength < 1 || recordLength > longestRecord) {
     failIo(FailureCode::recordLengthOutOfRange, IoOperation::open, prepared);
   }
   if (isDeviceName(prepared)) {
-    failIo(FailureCode::deviceName, IoOperation::open, devicePart(prepared));
+    failIo(FailureCode::deviceName, IoOperation::open, shownDeviceName(prepared));
   }
   if (isOpenUnder(prepared)) {
     failIo(FailureCode::nameAlreadyOpen, IoOperation::open, prepared);
   }
   std::unique_ptr<RecordFile> file = newRecordFile(prepared, recordLength);
-  openHandle(*file, use);
+  openHandle(*file, use, origin);
   refuseFileOpenAlready(*file);
   return takePlace(std::move(file));
 }

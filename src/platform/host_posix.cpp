@@ -342,7 +342,8 @@ class PosixHost final : public Host {
     return {};
   }
 
-  HostName resolveName(std::string_view name) override {
+  // The bytes of a name are the name, wherever they came from.
+  HostName resolveName(std::string_view name, NameOrigin /*origin*/) override {
     if (!reachesHost(name)) {
       return {};
     }
@@ -533,6 +534,12 @@ PosixHost posixHost;
 
 Host& systemHost() {
   return posixHost;
+}
+
+std::vector<std::string> programArguments(int argc, char** argv) {
+  // The first word is the program's own name, when the system gives one at all.
+  const std::span<char*> words(argv, static_cast<std::size_t>(argc));
+  return {words.begin() + (words.empty() ? 0 : 1), words.end()};
 }
 
 }  // namespace migral::platform

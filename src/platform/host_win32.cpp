@@ -1,6 +1,7 @@
 // The host layer on Windows, through the Win32 API. Windows still understands the names of DOS
 // (backslashes, drive letters, letters in either case) and keeps the read-only attribute, so names
-// go to the system exactly as the program holds them.
+// go to the system as the program holds them, their bytes read in the code page of where they
+// came from.
 
 #define WIN32_LEAN_AND_MEAN
 #define NOMINMAX
@@ -10,10 +11,13 @@
 #include <array>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/host.hpp"
+#include "platform/windows_device_names.hpp"
 
 namespace migral::platform {
 
@@ -93,6 +97,72 @@ bool reachesHost(std::string_view name) {
   return name.find('\0') == std::string_view::npos;
 }
 
+// A count of characters as the conversions of the system take it.
+int characterCount(std::size_t size) {
+  return static_cast<int>(std::min<std::size_t>(size, std::numeric_limits<int>::max()));
+}
+
+// The characters the bytes stand for in the code page; nothing when some bytes are none.
+std::optional<std::wstring> wideText(std::string_view bytes, UINT codePage) {
+  if (bytes.empty()) {
+    return std::wstring();
+  }
+  const auto convert = [&](DWORD flags, wchar_t* into, int room) {
+    return MultiByteToWideChar(codePage, flags, bytes.data(), characterCount(bytes.size()), into,
+                               room);
+  };
+  // A few code pages (the ISO 2022 ones, say) take no flag at all.
+  DWORD flags = MB_ERR_INVALID_CHARS;
+  int length = convert(flags, nullptr, 0);
+  if (length == 0 && GetLastError() == ERROR_INVALID_FLAGS) {
+    flags = 0;
+    length = convert(flags, nullptr, 0);
+  }
+  if (length == 0) {
+    return std::nullopt;
+  }
+  std::wstring wide(static_cast<std::size_t>(length), L'\0');
+  convert(flags, wide.data(), length);
+  return wide;
+}
+
+std::string utf8Text(std::wstring_view wide) {
+  if (wide.empty()) {
+    return {};
+  }
+  const auto convert = [&](char* into, int room) {
+    return WideCharToMultiByte(CP_UTF8, 0, wide.data(), characterCount(wide.size()), into, room,
+                               nullptr, nullptr);
+  };
+  std::string text(static_cast<std::size_t>(convert(nullptr, 0)), '\0');
+  convert(text.data(), characterCount(text.size()));
+  return text;
+}
+
+// The code page in which the bytes of a name from the origin are characters. Typed at the
+// console they are in its input code page, which chcp sets; from a pipe or a file they are OEM
+// as under DOS, where the files of the boards come from; the operands were made UTF-8 from the
+// wide command line.
+UINT codePageOf(NameOrigin origin) {
+  switch (origin) {
+    case NameOrigin::typed:
+      if (const UINT console = GetConsoleCP(); console != 0) {
+        return console;
+      }
+      return CP_OEMCP;
+    case NameOrigin::commandLine:
+      return CP_UTF8;
+    case NameOrigin::redirected:
+      return CP_OEMCP;
+  }
+  return CP_OEMCP;
+}
+
+// The system's name for a looked-up name, which holds it in UTF-8.
+std::wstring systemName(const HostName& name) {
+  return wideText(name.path, CP_UTF8).value_or(std::wstring());
+}
+
 DWORD desiredAccess(FileAccess access) {
   switch (access) {
     case FileAccess::readWrite:
@@ -134,13 +204,16 @@ OpenResult openWith(const HostName& name, DWORD disposition, FileAccess access,
   if (!name.reachable) {
     return {.handle = HostHandle{}, .cause = HostCause::invalidName};
   }
-  const std::string& path = name.path;
-  const HANDLE handle = CreateFileA(path.c_str(), desiredAccess(access), shareMode(sharing),
+  if (name.device) {
+    return {.handle = HostHandle{}, .cause = HostCause::notAFile};
+  }
+  const std::wstring path = systemName(name);
+  const HANDLE handle = CreateFileW(path.c_str(), desiredAccess(access), shareMode(sharing),
                                     nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     HostError error = lastError();
     // CreateFile refuses a folder as it refuses a file it may not open.
-    const DWORD attributes = GetFileAttributesA(path.c_str());
+    const DWORD attributes = GetFileAttributesW(path.c_str());
     if (error.cause == HostCause::noPermission && attributes != INVALID_FILE_ATTRIBUTES &&
         (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
       error.cause = HostCause::isFolder;
@@ -278,12 +351,17 @@ class Win32Host final : public Host {
     return {};
   }
 
-  HostName resolveName(std::string_view name) override {
-    if (!reachesHost(name)) {
+  // A device name is present without a look at the system, which could open the device for it.
+  HostName resolveName(std::string_view name, NameOrigin origin) override {
+    const std::optional<std::wstring> wide =
+        reachesHost(name) ? wideText(name, codePageOf(origin)) : std::nullopt;
+    if (!wide) {
       return {};
     }
-    HostName resolved{.path = std::string(name), .reachable = true};
-    resolved.present = GetFileAttributesA(resolved.path.c_str()) != INVALID_FILE_ATTRIBUTES;
+    HostName resolved{.path = utf8Text(*wide), .reachable = true};
+    resolved.device = isWindowsDeviceName(resolved.path);
+    resolved.present =
+        resolved.device || GetFileAttributesW(wide->c_str()) != INVALID_FILE_ATTRIBUTES;
     return resolved;
   }
 
@@ -363,9 +441,8 @@ class Win32Host final : public Host {
         return false;
       }
     }
-    // The console delivers the typed names in its OEM code page, as DOS did; the file functions
-    // are told to read them in that code page too, so that a name with letters beyond ASCII
-    // opens the file the operator sees.
+    // Names are converted by their origin before they reach the system; the folder listings,
+    // which go by the narrow file functions, take the OEM code page of DOS's names too.
     SetFileApisToOEM();
     return true;
   }
@@ -394,6 +471,36 @@ class Win32Host final : public Host {
 Host& systemHost() {
   static Win32Host win32Host;
   return win32Host;
+}
+
+// The narrow arguments the C runtime gives are in the ANSI code page, which holds few of the
+// characters a name can have; the wide command line holds them all. Shell32, which splits it, is
+// loaded only for a command line with arguments, so that a start without any pays nothing.
+std::vector<std::string> programArguments(int argc, char** argv) {
+  std::vector<std::string> arguments;
+  if (argc <= 1) {
+    return arguments;
+  }
+  using SplitCommandLine = LPWSTR*(WINAPI*)(LPCWSTR, int*);
+  const HMODULE shell = LoadLibraryExW(L"shell32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+  const FARPROC found = shell != nullptr ? GetProcAddress(shell, "CommandLineToArgvW") : nullptr;
+  int count = 0;
+  LPWSTR* const words =
+      found != nullptr ? reinterpret_cast<SplitCommandLine>(reinterpret_cast<void (*)()>(found))(
+                             GetCommandLineW(), &count)
+                       : nullptr;
+  if (words == nullptr) {
+    for (int index = 1; index < argc; ++index) {
+      const std::string_view word(argv[index]);
+      arguments.push_back(utf8Text(wideText(word, CP_ACP).value_or(std::wstring())));
+    }
+    return arguments;
+  }
+  for (int index = 1; index < count; ++index) {
+    arguments.push_back(utf8Text(words[index]));
+  }
+  LocalFree(words);
+  return arguments;
 }
 
 }  // namespace migral::platform

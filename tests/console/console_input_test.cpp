@@ -329,5 +329,23 @@ TEST_F(ReplyInput, TheProgramsChannelsAreDecidedAfreshAtEachSetUp) {
   EXPECT_EQ(console.output, " Q:  R\r\n") << "on the console";
 }
 
+// Windows spells a typed name in the console's code page and a piped one in the OEM code page, so
+// every reply carries where it came from; its bytes are the same either way.
+TEST(ReplyOrigin, IsTypedAtATerminalAndRedirectedFromAPipeOrAFile) {
+  for (const bool terminal : {true, false}) {
+    TestHost host;
+    host.inputIsDevice = terminal;
+    host.inputIsTerminal = terminal;
+    host.inputChunks = {"M\x81LLER.DAT\r\n"};
+    platform::ScopedHost scoped(host);
+    Console console;
+    TextField field(replyWidth);
+    console.input.readReply(field);
+    EXPECT_EQ(field.text(), padded("M\x81LLER.DAT"));
+    EXPECT_EQ(field.origin(),
+              terminal ? platform::NameOrigin::typed : platform::NameOrigin::redirected);
+  }
+}
+
 }  // namespace
 }  // namespace migral::console

@@ -1,17 +1,22 @@
 // What only a Windows build of the program can show, started as a process (under wine on a POSIX
 // test machine): the read-only attribute as Windows' own attrib sets it, names with a drive letter,
-// and a directory reply that ends in a backslash, all passed to Windows as typed.
+// a directory reply that ends in a backslash, the code page of each source of a name, the names
+// Windows keeps for its devices, and the console window that a program has to itself.
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/process.hpp"
 #include "support/program_target.hpp"
 #include "support/temp_dir.hpp"
+#include "support/terminal.hpp"
 #include "support/user_records.hpp"
 
 namespace migral::testing {
@@ -184,6 +189,144 @@ TEST_F(WindowsBuild, ADirectoryReplyEndingInABackslashGivesTwoBackslashesAndWork
   EXPECT_NE(result.output.find(namesShown(source, directory + "\\USERLIST.BBS")), std::string::npos)
       << result.output;
   EXPECT_EQ(readFile(dir / "simplex/USERLIST.BBS"), listBytes);
+}
+
+// Wine reads the Unix names of files, its command line and the keys of a terminal in the locale's
+// character set.
+const std::vector<std::string> utf8Locale = {"LC_ALL=C.UTF-8"};
+
+// Wine gives a program started on a terminal a console there, which reads keys as a Windows console
+// does: Enter is CR, so the terminal's own turning of CR into LF is switched off first. Started
+// so, the program is the only process of its console, as when started from Explorer.
+std::vector<std::string> onWineConsole(std::string_view shellCommand,
+                                       const std::vector<std::string>& command) {
+  std::vector<std::string> words = {"sh", "-c", "stty -icrnl && " + std::string(shellCommand),
+                                    "sh"};
+  words.insert(words.end(), command.begin(), command.end());
+  return words;
+}
+
+// What the console shows: wine's console draws on the terminal with escape sequences, of which
+// the cursor's moves to the right stand for blanks.
+std::string screenText(const std::string& drawn) {
+  std::string text;
+  const std::regex sequence("\x1b\\[([0-9;?]*)([A-Za-z])|\x1b\\][^\x07]*\x07");
+  std::size_t copied = 0;
+  for (auto found = std::sregex_iterator(drawn.begin(), drawn.end(), sequence);
+       found != std::sregex_iterator(); ++found) {
+    text += drawn.substr(copied, static_cast<std::size_t>(found->position()) - copied);
+    if ((*found)[2] == "C") {
+      text.append((*found)[1].length() > 0 ? std::stoul((*found)[1]) : 1, ' ');
+    }
+    copied = static_cast<std::size_t>(found->position() + found->length());
+  }
+  return text + drawn.substr(copied);
+}
+
+// The console's input code page is the one chcp sets; a name typed in it opens the file of that
+// name, whatever the code page. Started by cmd, the program shares its console.
+TEST_F(WindowsBuild, ANameTypedAtTheConsoleIsReadInTheConsolesCodePage) {
+  MIGRAL_SKIP_UNLESS_WINDOWS_BUILD("the console's code page is Windows'");
+  writeFile(dir / "opus/M\u00fcller.DAT", sourceBytes);
+  std::vector<std::string> wine = migralCommand();
+  const std::string program = driveName(wine.back());
+  wine.pop_back();
+  for (const char* codePage : {"437", "850", "1252", "65001"}) {
+    SCOPED_TRACE(codePage);
+    fs::remove(dir / "simplex/USERLIST.BBS");
+    std::vector<std::string> command = wine;
+    command.insert(command.end(),
+                   {"cmd", "/c", "chcp " + std::string(codePage) + " >nul & " + program});
+    Terminal terminal({.command = onWineConsole("exec \"$@\"", command),
+                       .workingDirectory = dir.path(),
+                       .environment = utf8Locale});
+    ASSERT_TRUE(terminal.waitFor("filespec:")) << terminal.output();
+    terminal.type("opus\\M\u00fcller.DAT\r");
+    ASSERT_TRUE(terminal.waitFor("PATHspec:")) << terminal.output();
+    terminal.type("simplex\r");
+    const TerminalResult result = terminal.finish();
+
+    EXPECT_EQ(result.end.exitStatus, 0) << screenText(result.output);
+    const fs::path list = dir / "simplex/USERLIST.BBS";
+    EXPECT_TRUE(fs::exists(list) && readFile(list) == listBytes) << "the list";
+  }
+}
+
+// Replies from a pipe or a file are read in the OEM code page, as DOS read its names: 81 is the
+// u with diaeresis of code page 437.
+TEST_F(WindowsBuild, ANameFromAPipeIsReadInTheOemCodePage) {
+  MIGRAL_SKIP_UNLESS_WINDOWS_BUILD("the OEM code page is Windows'");
+  writeFile(dir / "opus/M\u00fcller.DAT", sourceBytes);
+  ProcessOptions options{.input = "opus\\M\x81ller.DAT\r\nsimplex\r\n",
+                         .inputKind = InputKind::pipe,
+                         .workingDirectory = dir.path(),
+                         .environment = utf8Locale};
+
+  const ProcessResult result = runMigral(options);
+
+  EXPECT_EQ(result.error, "");
+  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_NE(result.output.find(namesShown("opus\\M\x81ller.DAT", "simplex\\USERLIST.BBS")),
+            std::string::npos)
+      << "the name shows as it came";
+  EXPECT_EQ(readFile(dir / "simplex/USERLIST.BBS"), listBytes);
+}
+
+// The arguments come from the wide command line, in UTF-8: an argument holds every character,
+// those the ANSI code page lacks too. A refused one shows so on standard error.
+TEST_F(WindowsBuild, TheArgumentsAreTakenFromTheWideCommandLineInUtf8) {
+  MIGRAL_SKIP_UNLESS_WINDOWS_BUILD("the wide command line is Windows'");
+  const std::string argument = "--\u03a9\u00e9\u4e2d";
+  const ProcessResult result = runMigral({.extraArguments = {argument}, .environment = utf8Locale});
+
+  EXPECT_EQ(result.exitStatus, 64);
+  EXPECT_EQ(result.error,
+            "migral: unknown argument '" + argument + "'; 'migral --help' shows the usage\r\n");
+}
+
+// Windows keeps these names for devices in every folder; opening one opens a serial port, a
+// printer or the console. They are present, and never opened: the report shows the name as a
+// device name shows.
+TEST_F(WindowsBuild, TheNamesWindowsKeepsForDevicesAreNeverOpened) {
+  MIGRAL_SKIP_UNLESS_WINDOWS_BUILD("these are the device names of Windows");
+  struct Device {
+    std::string reply;
+    std::string shown;
+  };
+  // In the OEM code page 437, FD is a superscript two.
+  const Device devices[] = {
+      {"COM2", "COM2"},
+      {"com9.dat", "com9"},
+      {"LPT2", "LPT2"},
+      {"Lpt9.TXT", "Lpt9"},
+      {"COM0", "COM0"},
+      {"LPT0.", "LPT0"},
+      {"COM\xfd", "COM\xfd"},
+      {"LPT\xfd.DAT", "LPT\xfd"},
+      {"CONIN$", "CONIN$"},
+      {"CONOUT$", "CONOUT$"},
+      {"conout$.log", "conout$"},
+      {"COM2.", "COM2"},
+      {"COM3 ", "COM3"},
+      {"COM4  .DAT", "COM4  "},
+      {"COM5:", "COM5:"},
+      {"opus\\COM2.DAT", "opus\\COM2"},
+      {"opus\\CONOUT$", "opus\\CONOUT$"},
+      {"opus\\NUL.DAT", "opus\\NUL"},
+      {"opus\\AUX", "opus\\AUX"},
+  };
+  for (const Device& device : devices) {
+    SCOPED_TRACE(device.reply);
+    const ProcessResult result = run(device.reply, "simplex");
+
+    EXPECT_EQ(result.error, "\r\nrun-time error F6202: OPEN(" + device.shown + ")\r\n\r\n");
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_NE(result.output.find(" Processing  OPUS: "), std::string::npos)
+        << "the existence test said no";
+  }
+  EXPECT_FALSE(fs::exists(dir / "simplex/USERLIST.BBS"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2)
+      << "a file was made";
 }
 
 }  // namespace

@@ -46,6 +46,7 @@ struct HostCall {
   std::size_t size = 0;     // bytes asked for by a read or a write
   std::int64_t offset = 0;  // distance or offset of a seek, length of a truncation
   std::string name{};       // the name looked up, listed, opened or created
+  platform::NameOrigin origin = platform::NameOrigin::redirected;  // of a name looked up
   platform::FileAccess access = platform::FileAccess::readWrite;
   platform::FileSharing sharing = platform::FileSharing::anyone;
 };
@@ -69,6 +70,7 @@ class TestHost : public platform::Host {
   bool inputIsDevice = false;
   bool outputIsDevice = false;
   // Terminals show names by the encoding; a terminal is a device too, which these do not set.
+  bool inputIsTerminal = false;
   bool outputIsTerminal = false;
   bool errorIsTerminal = false;
   platform::TerminalEncoding encoding = platform::TerminalEncoding::utf8;
@@ -88,6 +90,9 @@ class TestHost : public platform::Host {
   FileWriteHook fileWriteHook;
   FileReadHook fileReadHook;
 
+  // Names the host keeps for its devices, as Windows keeps COM2.
+  std::vector<std::string> deviceNames;
+
   std::vector<HostCall> calls;
 
   // The calls of one kind on one handle.
@@ -103,7 +108,7 @@ class TestHost : public platform::Host {
   platform::Transfer write(platform::HostHandle handle, std::span<const char> bytes) override;
   void seekRelative(platform::HostHandle handle, std::int64_t distance) override;
   platform::HostError seekFromStart(platform::HostHandle handle, std::uint64_t offset) override;
-  platform::HostName resolveName(std::string_view name) override;
+  platform::HostName resolveName(std::string_view name, platform::NameOrigin origin) override;
   platform::OpenResult openPresent(const platform::HostName& name, platform::FileAccess access,
                                    platform::FileSharing sharing) override;
   platform::OpenResult createNew(const platform::HostName& name, platform::FileAccess access,
