@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/file_identity.hpp"
 #include "platform/host.hpp"
 #include "platform/windows_device_names.hpp"
 
@@ -245,6 +246,38 @@ constexpr DWORD interruptGrace = 1000;
 // Set once, before the console control handler is installed.
 InterruptHandler programInterruptHandler = nullptr;
 
+// Where the 128-bit identifier cannot be asked for (before Windows 8, and on some file
+// systems), the old 64-bit file index stands in.
+bool identifierNotSupported(DWORD error) {
+  return error == ERROR_INVALID_PARAMETER || error == ERROR_NOT_SUPPORTED ||
+         error == ERROR_INVALID_FUNCTION;
+}
+
+std::optional<FileIdentity> oldIdentityOf(HANDLE handle) {
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (!GetFileInformationByHandle(handle, &information)) {
+    return std::nullopt;
+  }
+  FileIdentity identity{.volume = information.dwVolumeSerialNumber};
+  const auto index = (std::uint64_t{information.nFileIndexHigh} << 32U) | information.nFileIndexLow;
+  for (std::size_t place = 0; place < sizeof index; ++place) {
+    identity.identifier.at(place) = static_cast<std::uint8_t>(index >> (8U * place));
+  }
+  return identity;
+}
+
+// The 64-bit index is not unique on ReFS; the 128-bit identifier is.
+std::optional<FileIdentity> identityOf(HANDLE handle) {
+  FILE_ID_INFO information{};
+  if (GetFileInformationByHandleEx(handle, FileIdInfo, &information, sizeof information)) {
+    FileIdentity identity{.volume = information.VolumeSerialNumber};
+    std::copy(std::begin(information.FileId.Identifier), std::end(information.FileId.Identifier),
+              identity.identifier.begin());
+    return identity;
+  }
+  return identifierNotSupported(GetLastError()) ? oldIdentityOf(handle) : std::nullopt;
+}
+
 // Windows runs this on a thread of its own, beside the program's. When the program's answer
 // returns, the program's own thread ends the process: after the record it is writing, or by the
 // end it has begun by itself. Until then this thread must not return, since for a closed console
@@ -409,13 +442,9 @@ class Win32Host final : public Host {
   }
 
   bool sameFile(HostHandle first, HostHandle second) override {
-    BY_HANDLE_FILE_INFORMATION firstInformation{};
-    BY_HANDLE_FILE_INFORMATION secondInformation{};
-    return GetFileInformationByHandle(win32Handle(first), &firstInformation) &&
-           GetFileInformationByHandle(win32Handle(second), &secondInformation) &&
-           firstInformation.dwVolumeSerialNumber == secondInformation.dwVolumeSerialNumber &&
-           firstInformation.nFileIndexHigh == secondInformation.nFileIndexHigh &&
-           firstInformation.nFileIndexLow == secondInformation.nFileIndexLow;
+    const std::optional<FileIdentity> firstIdentity = identityOf(win32Handle(first));
+    const std::optional<FileIdentity> secondIdentity = identityOf(win32Handle(second));
+    return firstIdentity && secondIdentity && sameFileIdentity(*firstIdentity, *secondIdentity);
   }
 
   void close(HostHandle handle) override { CloseHandle(win32Handle(handle)); }

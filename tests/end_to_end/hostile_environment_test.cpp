@@ -325,6 +325,49 @@ INSTANTIATE_TEST_SUITE_P(
         RedirectedInto{"ErrorIntoTheSource", 2, "opus/USER.DAT", "opus/USER.DAT"}),
     [](const auto& tested) { return std::string(tested.param.name); });
 
+// A file's number is unique on its file system only: two small file systems number their first
+// files alike. A source and a list on two of them, with the same number, are two files, and the
+// run converts. A Windows build runs under wine with a server of its own in the mount table,
+// over a copy of its prefix that the table drops.
+TEST_F(HostileEnvironment, FilesOfTheSameNumberOnTwoFileSystemsAreTwoFiles) {
+  writeFile(dir / "replies", replies("source/USER.DAT", "list"));
+  fs::create_directory(dir / "source");
+  fs::create_directory(dir / "list");
+  fs::create_directory(dir / "wine");
+  constexpr int cannotSetUp = 77;
+  constexpr int notTheSameNumber = 78;
+  const std::string wineServerOfItsOwn =
+      "prefix=${WINEPREFIX:-$HOME/.wine}; mount -t tmpfs tmpfs wine && mkdir wine/upper "
+      "wine/work && mount -t overlay overlay -o "
+      "lowerdir=\"$prefix\",upperdir=wine/upper,workdir=wine/work \"$prefix\" || exit 77; ";
+  const std::string script =
+      "mount -t tmpfs tmpfs source && mount -t tmpfs tmpfs list || exit 77; " +
+      std::string(programIsWindowsBuild() ? wineServerOfItsOwn : "") +
+      "cp opus/USER.DAT source/USER.DAT && : >list/USERLIST.BBS || exit 77; "
+      "[ \"$(stat -c %i source/USER.DAT)\" = \"$(stat -c %i list/USERLIST.BBS)\" ] || exit 78; "
+      "\"$@\" <replies >out 2>error; status=$?; cp list/USERLIST.BBS converted; " +
+      std::string(programIsWindowsBuild() ? "wineserver -k; " : "") + "exit $status";
+  std::vector<std::string> command = {"unshare", "--mount", "--propagation", "private",
+                                      "sh",      "-c",      script,          "sh"};
+  for (const std::string& word : migralCommand()) {
+    command.push_back(word);
+  }
+  const int nothing = openForChild("/dev/null", O_RDWR);
+  ChildProcess child(command, {nothing, nothing, nothing}, {.workingDirectory = dir.path()});
+  ::close(nothing);
+  const ExitResult end = child.wait(deadlineIn(60s));
+  if (end.exitStatus == cannotSetUp || !fs::exists(dir / "converted")) {
+    GTEST_SKIP() << "two tmpfs in a private mount table cannot be made here";
+  }
+  if (end.exitStatus == notTheSameNumber) {
+    GTEST_SKIP() << "the two tmpfs gave their first files different numbers";
+  }
+
+  EXPECT_EQ(readFile(dir / "error"), "");
+  EXPECT_EQ(end.exitStatus, 0);
+  EXPECT_EQ(readFile(dir / "converted"), simplexFile(users));
+}
+
 // What /dev/full cannot show: a medium that takes part of a progress line and then no more.
 TEST_F(HostileEnvironment, AMediumThatFillsInAProgressLineEndsTheRunAtThatLine) {
   MIGRAL_SKIP_ON_WINDOWS_BUILD("a small file system in a private mount table of Linux");
