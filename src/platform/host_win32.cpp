@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -246,6 +247,29 @@ constexpr DWORD interruptGrace = 1000;
 // Set once, before the console control handler is installed.
 InterruptHandler programInterruptHandler = nullptr;
 
+// A program started by a double-click in Explorer has a console window of its own, which closes
+// when the program ends, taking its last lines or its failure report with it. There it asks for
+// Enter first; an interrupt meanwhile closes the window at once, with the program's status.
+constexpr std::string_view closingPrompt = "Press Enter to close this window.";
+std::atomic<bool> awaitingClose{false};
+std::atomic<int> closingStatus{0};
+
+// The one process of its console: no shell started it there, the window is the program's.
+bool aloneInItsConsole() {
+  std::array<DWORD, 2> processes{};
+  return GetConsoleProcessList(processes.data(), static_cast<DWORD>(processes.size())) == 1;
+}
+
+// Reads the console until the operator's Enter, or until the input ends there.
+void awaitEnter(HANDLE input) {
+  FlushConsoleInputBuffer(input);
+  std::array<char, 128> typed{};
+  DWORD got = 0;
+  while (ReadFile(input, typed.data(), static_cast<DWORD>(typed.size()), &got, nullptr) &&
+         got > 0 && std::find(typed.begin(), typed.begin() + got, '\n') == typed.begin() + got) {
+  }
+}
+
 // Where the 128-bit identifier cannot be asked for (before Windows 8, and on some file
 // systems), the old 64-bit file index stands in.
 bool identifierNotSupported(DWORD error) {
@@ -285,6 +309,9 @@ std::optional<FileIdentity> identityOf(HANDLE handle) {
 BOOL WINAPI onConsoleControl(DWORD event) {
   if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT) {
     return FALSE;
+  }
+  if (awaitingClose.load()) {
+    ExitProcess(static_cast<UINT>(closingStatus.load()));
   }
   programInterruptHandler(HostInterrupt{static_cast<int>(event)});
   Sleep(INFINITE);
@@ -476,7 +503,16 @@ class Win32Host final : public Host {
     return true;
   }
 
-  [[noreturn]] void exitProcess(int status) override { ExitProcess(static_cast<UINT>(status)); }
+  [[noreturn]] void exitProcess(int status) override {
+    const StandardTerminals& terminals = standardTerminals();
+    if (terminals.input && terminals.output && aloneInItsConsole()) {
+      closingStatus.store(status);
+      awaitingClose.store(true);
+      write(standardHandle(StandardStream::output), closingPrompt);
+      awaitEnter(win32Handle(standardHandle(StandardStream::input)));
+    }
+    ExitProcess(static_cast<UINT>(status));
+  }
 
   // A process started with Ctrl-C ignored is not sent it; the system keeps that apart.
   void catchInterrupts(InterruptHandler handler) override {

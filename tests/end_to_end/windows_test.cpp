@@ -329,5 +329,86 @@ TEST_F(WindowsBuild, TheNamesWindowsKeepsForDevicesAreNeverOpened) {
       << "a file was made";
 }
 
+// Started from Explorer, the program has its console window to itself, and the window would close
+// with the program. It asks for Enter after its last line or its failure report, and the window
+// stays until then; an interrupt closes it at once. Wine, started from a terminal, gives the
+// program a console of its own there, as Explorer does.
+class WindowOfItsOwn : public WindowsBuild {
+ protected:
+  void SetUp() override {
+    MIGRAL_SKIP_UNLESS_WINDOWS_BUILD("a console window of its own is Windows'");
+    terminal.emplace(TerminalOptions{.command = onWineConsole("exec \"$@\"", migralCommand()),
+                                     .workingDirectory = dir.path(),
+                                     .environment = utf8Locale});
+  }
+
+  // Types the replies at the prompts; true once the program asks for Enter.
+  bool answerAndWaitForThePrompt(std::string_view source, std::string_view target) {
+    return terminal->waitFor("filespec:") && (terminal->type(std::string(source) + "\r"), true) &&
+           terminal->waitFor("PATHspec:") && (terminal->type(std::string(target) + "\r"), true) &&
+           terminal->waitFor(closingPrompt);
+  }
+
+  // The program is still there, a while after it asked.
+  bool stillWaits() {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    return !terminal->ended();
+  }
+
+  static constexpr std::string_view closingPrompt = "Press Enter to close this window.";
+  std::optional<Terminal> terminal;
+};
+
+TEST_F(WindowOfItsOwn, StaysAfterTheLastLineUntilEnter) {
+  ASSERT_TRUE(answerAndWaitForThePrompt("opus\\USER.DAT", "simplex")) << terminal->output();
+  EXPECT_TRUE(stillWaits());
+  terminal->type("\r");
+  const TerminalResult result = terminal->finish();
+
+  EXPECT_EQ(result.end.exitStatus, 0);
+  const std::string shown = screenText(result.output);
+  EXPECT_NE(shown.find("GUEST"), std::string::npos) << shown;
+  EXPECT_LT(shown.find("GUEST"), shown.find(closingPrompt)) << shown;
+  EXPECT_EQ(readFile(dir / "simplex/USERLIST.BBS"), listBytes);
+}
+
+TEST_F(WindowOfItsOwn, StaysAfterAFailureReportUntilEnter) {
+  ASSERT_TRUE(answerAndWaitForThePrompt("opus\\USER.DAT", "NODIR")) << terminal->output();
+  EXPECT_TRUE(stillWaits());
+  terminal->type("\r");
+  const TerminalResult result = terminal->finish();
+
+  EXPECT_EQ(result.end.exitStatus, 1);
+  EXPECT_EQ(result.error, "\r\nrun-time error F6416: OPEN(NODIR\\USERLIST.BBS)\r\n\r\n");
+}
+
+TEST_F(WindowOfItsOwn, ClosesAtOnceOnAnInterruptWithTheProgramsStatus) {
+  ASSERT_TRUE(answerAndWaitForThePrompt("opus\\NOPE.DAT", "simplex")) << terminal->output();
+  terminal->type("\x03");  // Ctrl-C
+  const TerminalResult result = terminal->finish();
+
+  EXPECT_FALSE(result.end.timedOut);
+  EXPECT_EQ(result.end.exitStatus, 2) << "the status of the run, which had ended";
+  EXPECT_EQ(result.error, "") << "no interrupt line: the run had ended";
+}
+
+// With its replies from a file, the program is run by something other than a person at the
+// window: it never waits.
+TEST_F(WindowsBuild, AProgramWhoseInputIsRedirectedNeverAsksForEnter) {
+  MIGRAL_SKIP_UNLESS_WINDOWS_BUILD("a console window of its own is Windows'");
+  writeFile(dir / "replies", "opus\\USER.DAT\r\nsimplex\r\n");
+  const TerminalResult result =
+      runOnTerminal({.command = onWineConsole("exec \"$@\" <replies", migralCommand()),
+                     .workingDirectory = dir.path(),
+                     .timeout = std::chrono::seconds(30),
+                     .environment = utf8Locale},
+                    "");
+
+  EXPECT_FALSE(result.end.timedOut);
+  EXPECT_EQ(result.end.exitStatus, 0);
+  EXPECT_EQ(screenText(result.output).find("Press Enter"), std::string::npos);
+  EXPECT_EQ(readFile(dir / "simplex/USERLIST.BBS"), listBytes);
+}
+
 }  // namespace
 }  // namespace migral::testing
