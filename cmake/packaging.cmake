@@ -14,7 +14,9 @@ else()
   set(readme_destination ${CMAKE_INSTALL_DOCDIR})
 endif()
 install(TARGETS migral RUNTIME DESTINATION ${program_destination})
-install(FILES ${MIGRAL_MANUAL_FILE} DESTINATION ${manual_destination})
+if(MIGRAL_MANUAL_FILE)
+  install(FILES ${MIGRAL_MANUAL_FILE} DESTINATION ${manual_destination})
+endif()
 install(FILES README.md DESTINATION ${readme_destination})
 
 set(MIGRAL_PACKAGE_MAINTAINER "MIGRAL maintainers <maintainers@migral.invalid>"

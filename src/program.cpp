@@ -7,6 +7,7 @@
 #include "io/interrupt_report.hpp"
 #include "io/program_end.hpp"
 #include "io/record_file.hpp"
+#include "listing/user_listing.hpp"
 #include "platform/host.hpp"
 
 namespace migral {
@@ -41,11 +42,18 @@ int exitStatusOf(conversion::RunOutcome outcome) {
 
 // On a terminal the argument shows as a typed name does in a failure report: no byte of it acts
 // as a control there, C1 controls and broken UTF-8 included.
-[[noreturn]] void refuseArgument(std::string_view argument) {
+[[noreturn]] void refuseArgument(std::string_view argument, Refusal refusal) {
   platform::Host& host = platform::host();
   host.write(host.standardHandle(platform::StandardStream::error),
-             refusalText(io::shownOnStandardError(argument), platform::hostLineEnd));
+             refusalText(io::shownOnStandardError(argument), platform::hostLineEnd, refusal));
   io::endProgram(exitStatusUsageError);
+}
+
+// The view of a user file has the I/O layer of a run, so that it fails and ends as a run does.
+[[noreturn]] void showUsersAndEnd(const listing::ListingRequest& request) {
+  setUpIoLayer();
+  listing::showUsers(request);
+  io::endProgram(io::exitStatusSuccess);
 }
 
 // Returns only when the arguments ask for the dialogue.
@@ -58,8 +66,10 @@ void answerCommandLine(std::span<const std::string_view> arguments) {
       showText(helpText(platform::hostLineEnd));
     case CommandLineAction::showVersion:
       showText(versionText(platform::hostLineEnd));
+    case CommandLineAction::showUsers:
+      showUsersAndEnd(commandLine.listing);
     case CommandLineAction::refuseArgument:
-      refuseArgument(commandLine.offendingArgument);
+      refuseArgument(commandLine.offendingArgument, commandLine.refusal);
   }
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
-// The program from start to end: start-up, the command line, the conversion run, the end with its
-// exit status.
+// The program from start to end: start-up, the command line, the conversion run or the view of a
+// user file, the end with its exit status.
 
 #include <span>
 #include <string_view>

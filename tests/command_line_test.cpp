@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,6 +52,82 @@ TEST(CommandLine, TellsWhatTheArgumentsAskFor) {
   }
 }
 
+TEST(CommandLine, ReadsWhichFileToShowAndInWhichFormat) {
+  using listing::ListingFormat;
+  using listing::UserFile;
+  struct Case {
+    std::vector<std::string_view> arguments;
+    UserFile file;
+    std::string_view fileName;
+    std::optional<ListingFormat> format;
+  };
+  const Case cases[] = {
+      {{"--show-opus", "USER.DAT"}, UserFile::opus, "USER.DAT", std::nullopt},
+      {{"--show-opus=C:\\OPUS\\USER.DAT"}, UserFile::opus, "C:\\OPUS\\USER.DAT", std::nullopt},
+      {{"--show-simplex", "USERLIST.BBS", "--format=table"},
+       UserFile::simplex,
+       "USERLIST.BBS",
+       ListingFormat::table},
+      {{"--format", "csv", "--show-simplex", "L"}, UserFile::simplex, "L", ListingFormat::csv},
+      {{"--show-opus", "U", "--format=jsonl"}, UserFile::opus, "U", ListingFormat::jsonLines},
+      // The value is the next argument whatever it looks like; "=" only parts a long option.
+      {{"--show-opus", "--help"}, UserFile::opus, "--help", std::nullopt},
+      {{"--show-opus", "a=b"}, UserFile::opus, "a=b", std::nullopt},
+      {{"--show-opus==x"}, UserFile::opus, "=x", std::nullopt},
+      // The last format named counts.
+      {{"--show-opus", "U", "--format=csv", "--format=jsonl"},
+       UserFile::opus,
+       "U",
+       ListingFormat::jsonLines},
+  };
+  for (const Case& tried : cases) {
+    const CommandLine commandLine = readCommandLine(tried.arguments);
+    EXPECT_EQ(commandLine.action, CommandLineAction::showUsers) << tried.arguments.front();
+    EXPECT_EQ(commandLine.listing.file, tried.file) << tried.arguments.front();
+    EXPECT_EQ(commandLine.listing.fileName, tried.fileName) << tried.arguments.front();
+    EXPECT_EQ(commandLine.listing.format, tried.format) << tried.arguments.front();
+  }
+}
+
+TEST(CommandLine, RefusesAListingItCannotTakeAsItRefusesAnUnknownArgument) {
+  struct Case {
+    std::vector<std::string_view> arguments;
+    std::string_view offendingArgument;
+    Refusal refusal;
+  };
+  using enum Refusal;
+  const Case cases[] = {
+      {{"--show-opus"}, "--show-opus", missingValue},
+      {{"--format"}, "--format", missingValue},
+      {{"--show-opus="}, "--show-opus=", missingValue},
+      {{"--show-simplex", "   "}, "--show-simplex", missingValue},
+      {{"--show-opus", "U", "--show-simplex", "L"}, "--show-simplex", secondListing},
+      {{"--show-opus", "U", "--show-opus=V"}, "--show-opus=V", secondListing},
+      {{"--show-opus", "U", "--format=xml"}, "xml", unknownFormat},
+      {{"--show-opus", "U", "--format=CSV"}, "CSV", unknownFormat},
+      {{"--show-opus", "U", "--format="}, "", unknownFormat},
+      {{"--format=csv"}, "--format=csv", formatWithoutListing},
+      {{"--help", "--format", "csv"}, "--format", formatWithoutListing},
+      {{"--show-opus", "U", "--help=x"}, "--help=x", unknownArgument},
+      {{"--show-opus", "U", "extra"}, "extra", unknownArgument},
+      {{"--show-op", "U"}, "--show-op", unknownArgument},
+      {{"-show-opus=U"}, "-show-opus=U", unknownArgument},
+  };
+  for (const Case& tried : cases) {
+    const CommandLine commandLine = readCommandLine(tried.arguments);
+    EXPECT_EQ(commandLine.action, CommandLineAction::refuseArgument) << tried.arguments.back();
+    EXPECT_EQ(commandLine.offendingArgument, tried.offendingArgument) << tried.arguments.back();
+    EXPECT_EQ(commandLine.refusal, tried.refusal) << tried.arguments.back();
+  }
+}
+
+TEST(CommandLine, AmongOptionsAloneTheFirstDecidesAListingToo) {
+  const std::vector<std::string_view> helpFirst = {"--help", "--show-opus", "U"};
+  EXPECT_EQ(readCommandLine(helpFirst).action, CommandLineAction::showHelp);
+  const std::vector<std::string_view> listingFirst = {"--show-opus", "U", "--version"};
+  EXPECT_EQ(readCommandLine(listingFirst).action, CommandLineAction::showUsers);
+}
+
 TEST(CommandLine, EveryLineOfTheHelpFitsAnEightyColumnScreen) {
   const std::string help = helpText("\n");
   ASSERT_TRUE(help.ends_with("\n"));
@@ -69,6 +146,9 @@ TEST(CommandLine, TheRefusalIsOneLineWhateverTheArgumentHolds) {
                         "\xc3\xa9",
                         "\r\n"),
             "migral: unknown argument 'a?b??]0;x??\xc3\xa9'; 'migral --help' shows the usage\r\n");
+  EXPECT_EQ(
+      refusalText("x\ty", "\n", Refusal::unknownFormat),
+      "migral: unknown format 'x?y' (table, csv or jsonl); 'migral --help' shows the usage\n");
 }
 
 }  // namespace

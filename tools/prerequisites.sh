@@ -27,9 +27,9 @@ for wanted in "$@"; do
   program) builds=yes ;;
   tests)
     builds=yes
-    # GoogleTest, and the case-insensitive volume that the letter-case tests make (they skip
-    # without it).
-    packages+=(libgtest-dev dosfstools fusefat)
+    # GoogleTest; Python 3, whose csv and json modules read the program's listings back; and the
+    # case-insensitive volume that the letter-case tests make (they skip without it).
+    packages+=(libgtest-dev python3 dosfstools fusefat)
     ;;
   -*) usage ;;
   *) extra_packages+=("$wanted") ;;

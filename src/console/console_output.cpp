@@ -52,7 +52,11 @@ LineItem LineItem::dosText(std::string_view text) {
 }
 
 LineItem LineItem::typedText(const io::TextField& field) {
-  return {field.text(), TextKind::typed};
+  return typedText(field.text());
+}
+
+LineItem LineItem::typedText(std::string_view text) {
+  return {text, TextKind::typed};
 }
 
 void LineItem::appendTo(std::string& record,
@@ -154,6 +158,10 @@ ConsoleOutput& programConsoleOutput() {
 
 void writeLine(std::initializer_list<LineItem> items) {
   programConsoleOutput().writeLine(items);
+}
+
+bool outputOnTerminal() {
+  return programConsoleOutput().onTerminal();
 }
 
 void setUpConsole() {

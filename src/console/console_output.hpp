@@ -38,6 +38,7 @@ class LineItem {
   // Names: from the user file, and typed by the operator (or composed from what was typed).
   static LineItem dosText(std::string_view text);
   static LineItem typedText(const io::TextField& field);
+  static LineItem typedText(std::string_view text);
 
   // The terminal's encoding when standard output is a terminal, none otherwise.
   void appendTo(std::string& record, std::optional<platform::TerminalEncoding> terminal) const;
@@ -66,6 +67,9 @@ class ConsoleOutput {
   void putRecord(std::string_view record);
   // The next record continues the current line (a prompt waits for its reply there).
   void setContinueLine() { continueLine_ = true; }
+  // Whether a person reads standard output at a terminal: lines meant only for people go there,
+  // and never into files or pipes, whose bytes scripts rely on.
+  bool onTerminal() const { return terminal_.has_value(); }
 
   void beforeReply();
   void afterReply();
@@ -89,6 +93,9 @@ ConsoleOutput& programConsoleOutput();
 
 // An output line on the program's channel; no items give an empty line.
 void writeLine(std::initializer_list<LineItem> items = {});
+
+// Whether the program's standard output is a terminal (ConsoleOutput::onTerminal).
+bool outputOnTerminal();
 
 // Sets up the program's console channels afresh over the current host: sharedConsole,
 // inputIsDevice and the terminal's display are decided here from the standard handles, once for

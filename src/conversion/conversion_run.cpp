@@ -6,9 +6,11 @@
 #include "console/console_input.hpp"
 #include "console/console_output.hpp"
 #include "conversion/record_translation.hpp"
+#include "conversion/run_summary.hpp"
 #include "conversion/source_user_record.hpp"
 #include "conversion/target_user_record.hpp"
 #include "io/interrupt_report.hpp"
+#include "io/nearest_name.hpp"
 #include "io/record_file.hpp"
 #include "io/text_field.hpp"
 #include "version.hpp"
@@ -80,6 +82,28 @@ void convertEveryUser(io::RecordFile& source, io::RecordFile& target) {
   }
 }
 
+// On a terminal, a name typed a letter or two wrong gets the name that is there.
+void showNearestName(const io::TextField& sourceName) {
+  if (!console::outputOnTerminal()) {
+    return;
+  }
+  if (const auto nearest = io::nearestPresentName(sourceName.text())) {
+    console::writeLine({" Did you mean:    "sv, console::LineItem::typedText(io::TextField::atLeast(
+                                                    nameFieldWidth, *nearest))});
+  }
+}
+
+// On a terminal, the last line says what the list holds now.
+void showSummary(const io::TextField& targetName, const ListAtTheEnd& list) {
+  if (!console::outputOnTerminal()) {
+    return;
+  }
+  const RunSummary summary = runSummary(list);
+  console::writeLine({std::string_view(summary.beforeName),
+                      console::LineItem::typedText(io::preparedName(targetName.text())),
+                      std::string_view(summary.afterName)});
+}
+
 }  // namespace
 
 RunOutcome runConversion() {
@@ -93,6 +117,7 @@ RunOutcome runConversion() {
   if (!io::fileExists(sourceName.text(), sourceName.origin())) {
     console::writeLine({" I couldn't find: "sv, console::LineItem::typedText(sourceName)});
     console::writeLine({" Run me again and get it right this time!"sv});
+    showNearestName(sourceName);
     return RunOutcome::sourceNotFound;
   }
 
@@ -105,9 +130,13 @@ RunOutcome runConversion() {
   io::reportRecordsWrittenTo(targetName.text());
   io::RecordFile& target = io::openRecordFile(targetName.text(), targetRecordLength,
                                               io::RecordFileUse::updating, targetName.origin());
+  ListAtTheEnd list{
+      .created = target.created, .lengthBefore = target.length, .recordLength = targetRecordLength};
   convertEveryUser(source, target);
   io::closeRecordFile(source);
   io::closeRecordFile(target);
+  list.usersConverted = io::recordsWrittenToList().value_or(io::ListRecords{}).written;
+  showSummary(targetName, list);
   return RunOutcome::converted;
 }
 

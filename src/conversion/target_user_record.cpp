@@ -29,6 +29,14 @@ void storeText(TargetRecordBytes& bytes, const std::array<char, width>& text) {
   std::copy(text.begin(), text.end(), bytes.begin() + offset);
 }
 
+template <std::size_t offset, std::size_t width>
+std::array<char, width> loadText(const TargetRecordBytes& bytes) {
+  static_assert(offset + width <= targetRecordSize, "the field lies outside the record");
+  std::array<char, width> text{};
+  std::copy_n(bytes.begin() + offset, width, text.begin());
+  return text;
+}
+
 }  // namespace
 
 void encodeTargetUserRecord(const TargetUserRecord& record, TargetRecordBytes& bytes) {
@@ -46,6 +54,24 @@ void encodeTargetUserRecord(const TargetUserRecord& record, TargetRecordBytes& b
   storeLittleEndian<copyWord2Offset>(bytes, record.copyWord2);
   storeLittleEndian<copyLong1Offset>(bytes, record.copyLong1);
   storeLittleEndian<copyLong2Offset>(bytes, record.copyLong2);
+}
+
+TargetUserRecord decodeTargetUserRecord(const TargetRecordBytes& bytes) {
+  return TargetUserRecord{
+      .userName = loadText<userNameOffset, targetUserNameWidth>(bytes),
+      .copyText2 = loadText<copyText2Offset, targetCopyText2Width>(bytes),
+      .copyText1 = loadText<copyText1Offset, targetCopyText1Width>(bytes),
+      .blankText = loadText<blankTextOffset, targetBlankTextWidth>(bytes),
+      .copyText3 = loadText<copyText3Offset, targetCopyText3Width>(bytes),
+      .level = loadLittleEndian<std::uint8_t, levelOffset>(bytes),
+      .copyByte = loadLittleEndian<std::uint8_t, copyByteOffset>(bytes),
+      .copyWord3 = loadLittleEndian<std::uint16_t, copyWord3Offset>(bytes),
+      .flags = loadLittleEndian<std::uint16_t, flagsOffset>(bytes),
+      .copyWord1 = loadLittleEndian<std::uint16_t, copyWord1Offset>(bytes),
+      .copyWord2 = loadLittleEndian<std::uint16_t, copyWord2Offset>(bytes),
+      .copyLong1 = loadLittleEndian<std::uint32_t, copyLong1Offset>(bytes),
+      .copyLong2 = loadLittleEndian<std::uint32_t, copyLong2Offset>(bytes),
+  };
 }
 
 }  // namespace migral::conversion

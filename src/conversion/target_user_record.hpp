@@ -39,4 +39,8 @@ struct TargetUserRecord {
 // buffer held before survives.
 void encodeTargetUserRecord(const TargetUserRecord& record, TargetRecordBytes& bytes);
 
+// The named fields of a record as a list holds it; every byte pattern is a record, and the
+// always-zero fields are not looked at.
+TargetUserRecord decodeTargetUserRecord(const TargetRecordBytes& bytes);
+
 }  // namespace migral::conversion

@@ -1,7 +1,9 @@
 #include "io/failure_report.hpp"
 
 #include <array>
+#include <optional>
 
+#include "io/failure_words.hpp"
 #include "io/interrupt_report.hpp"
 #include "io/program_end.hpp"
 #include "platform/host.hpp"
@@ -15,6 +17,27 @@ constexpr std::string_view lineEnd = "\r\n";
 
 // Indexed by IoOperation.
 constexpr std::array<std::string_view, 3> operationWords = {": OPEN(", ": READ(", ": WRITE("};
+
+// The plain line for a person at the terminal, with what the I/O layer knows of the list.
+std::string wordsAtTheTerminal(FailureCode code, IoOperation operation, std::string_view shownName,
+                               platform::HostError error) {
+  const std::string systemError =
+      error.systemError != 0
+          ? shownOnStandardError(platform::host().systemErrorText(error.systemError))
+          : std::string();
+  const std::optional<ListRecords> list = recordsWrittenToList();
+  const std::string shownList = list ? shownOnStandardError(list->listName) : std::string();
+  const FailureFacts facts{
+      .code = code,
+      .operation = operation,
+      .shownName = shownName,
+      .error = error,
+      .shownSystemError = systemError,
+      .shownListName = list ? std::optional<std::string_view>(shownList) : std::nullopt,
+      .recordsWritten = list ? list->written : 0,
+  };
+  return failureWords(facts);
+}
 
 }  // namespace
 
@@ -41,13 +64,17 @@ std::string shownOnStandardError(std::string_view name) {
 }
 
 void failIo(FailureCode code, IoOperation operation, std::string_view name,
-            [[maybe_unused]] platform::HostError error) {
+            platform::HostError error) {
   // An interrupt that comes from now on adds nothing to the report.
   beginOwnEnd();
   platform::Host& host = platform::host();
+  const platform::HostHandle standardError = host.standardHandle(platform::StandardStream::error);
+  const std::string shownName = shownOnStandardError(name);
   // A report that cannot be written still ends the program with its status.
-  host.write(host.standardHandle(platform::StandardStream::error),
-             failureReport(code, operation, shownOnStandardError(name)));
+  host.write(standardError, failureReport(code, operation, shownName));
+  if (host.standardTerminals().error) {
+    host.write(standardError, wordsAtTheTerminal(code, operation, shownName, error));
+  }
   endProgram(exitStatusFailure);
 }
 

@@ -44,7 +44,8 @@ std::string failureReport(FailureCode code, IoOperation operation, std::string_v
 std::string shownOnStandardError(std::string_view name);
 
 // Writes the report to standard error, its name shown as above, and ends the program with
-// status 1. The host's error, where a host call failed, is its cause.
+// status 1. The host's error, where a host call failed, is its cause: when standard error is a
+// terminal, a plain line after the report tells it (failure_words.hpp).
 [[noreturn]] void failIo(FailureCode code, IoOperation operation, std::string_view name,
                          platform::HostError error = {});
 

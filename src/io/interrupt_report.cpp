@@ -44,6 +44,8 @@ static_assert(std::atomic<ProgramState>::is_always_lock_free &&
 // the count and the end behind that, into the room left for them. Only one answer ever does.
 std::string line;
 std::size_t countStart = 0;
+// The list's name as the program holds it; the line holds it as standard error shows it.
+std::string namedList;
 
 // The count's decimal digits at the place; gives the place behind them. By hand: no function of
 // the standard library is sure to be safe in a handler, but for a few such as memcpy.
@@ -102,8 +104,9 @@ void catchInterrupts() {
 void reportRecordsWrittenTo(std::string_view listName) {
   // While the line changes, an answer takes the one that names no list.
   listNamed.store(false);
+  namedList.assign(preparedName(listName));
   std::string prepared(lineStart);
-  prepared += shownOnStandardError(preparedName(listName));
+  prepared += shownOnStandardError(namedList);
   prepared += beforeTheCount;
   countStart = prepared.size();
   prepared.resize(countStart + countDigits + lineEnd.size());
@@ -150,6 +153,13 @@ void beginOwnEnd() {
       awaitTheEnd();
     }
   } while (!state.compare_exchange_weak(current, ProgramState::endingByItself));
+}
+
+std::optional<ListRecords> recordsWrittenToList() {
+  if (!listNamed.load()) {
+    return std::nullopt;
+  }
+  return ListRecords{.listName = namedList, .written = recordsInList.load()};
 }
 
 void answerInterrupt(platform::HostInterrupt interrupt) {

@@ -7,6 +7,7 @@
 // message: by the interrupt, or by itself when that began first.
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "platform/host.hpp"
@@ -30,6 +31,14 @@ void endListRecord(std::int32_t recordsWritten);
 // From now on an interrupt adds nothing. Where an interrupt's answer began to end the program
 // first (on Windows it runs on a thread of its own), it does not return: the answer ends it.
 void beginOwnEnd();
+
+// The records of this run that the list holds, as the interrupt line would tell them; nothing
+// before the list is named.
+struct ListRecords {
+  std::string_view listName;  // prepared: without the blanks around it
+  std::int32_t written = 0;   // records 1 to this number
+};
+std::optional<ListRecords> recordsWrittenToList();
 
 // The program's answer to an interrupt, called by the host's handler: it does only what is safe
 // in a signal handler.

@@ -37,6 +37,15 @@ std::array<std::unique_ptr<RecordFile>, openFilePlaces> openFiles;
   failIo(outcomeOf(operation, Channel::recordFile, error.cause).code, operation, name, error);
 }
 
+// The write's own error decides the code; a file that could only be opened read-only is
+// refused for the cause that kept it from being opened for writing, as the plain words tell it.
+[[noreturn]] void failWrite(const RecordFile& file, platform::HostError error) {
+  const bool openedReadOnly =
+      file.access == FileAccess::readOnly && file.writeRefusal.cause != HostCause::none;
+  failIo(outcomeOf(IoOperation::write, Channel::recordFile, error.cause).code, IoOperation::write,
+         file.name, openedReadOnly ? file.writeRefusal : error);
+}
+
 // The part of a name before its last ".", the whole name when it has none.
 std::string_view devicePart(std::string_view name) {
   return name.substr(0, name.rfind('.'));
@@ -122,20 +131,26 @@ void openHandle(RecordFile& file, RecordFileUse use, platform::NameOrigin origin
   if (name.device) {
     failIo(FailureCode::deviceName, IoOperation::open, shownDeviceName(file.name));
   }
-  const auto attempts = use == RecordFileUse::reading
-                            ? std::span<const FileAccess>(readingAttempts)
-                            : std::span<const FileAccess>(updatingAttempts);
-  const platform::FileSharing sharing = use == RecordFileUse::reading
-                                            ? platform::FileSharing::anyone
-                                            : platform::FileSharing::noOtherWriter;
+  const bool onlyRead = use != RecordFileUse::updating;
+  const auto attempts = onlyRead ? std::span<const FileAccess>(readingAttempts)
+                                 : std::span<const FileAccess>(updatingAttempts);
+  const platform::FileSharing sharing =
+      onlyRead ? platform::FileSharing::anyone : platform::FileSharing::noOtherWriter;
+  // A file to be inspected is opened as present even when the lookup did not find it: the host
+  // then says what is missing.
+  const bool create = !name.present && use != RecordFileUse::inspecting;
   platform::HostError lastError;
   for (const FileAccess access : attempts) {
-    const platform::OpenResult result = name.present ? system.openPresent(name, access, sharing)
-                                                     : system.createNew(name, access, sharing);
+    const platform::OpenResult result = create ? system.createNew(name, access, sharing)
+                                               : system.openPresent(name, access, sharing);
     if (result.opened()) {
       file.handle = result.handle;
       file.access = access;
       file.length = static_cast<std::int64_t>(result.length);
+      file.created = !name.present;
+      if (access == FileAccess::readOnly) {
+        file.writeRefusal = lastError;
+      }
       return;
     }
     lastError = result.error();
@@ -267,7 +282,7 @@ void writeRecord(RecordFile& file, std::int32_t recordNumber, std::span<const ch
     file.position += static_cast<std::int64_t>(put.bytes);
     if (put.bytes < piece.size()) {
       takeBackTornRecord(file, lengthBefore);
-      failRecordFile(IoOperation::write, file.name, put.error());
+      failWrite(file, put.error());
     }
     file.length = std::max(file.length, file.position);
     done += piece.size();

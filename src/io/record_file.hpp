@@ -25,6 +25,9 @@ inline constexpr std::size_t openFilePlaces = 20;
 enum class RecordFileUse : std::uint8_t {
   // Only read: opened read-only, and others may go on writing it.
   reading,
+  // Only read, to be shown: opened as for reading, but never created. Showing a file leaves no
+  // trace, so a missing one is not found.
+  inspecting,
   // Written record by record: read-write where the host allows it, else read-only, else
   // write-only, so that a failure shows at the first transfer the access does not allow. Held
   // against other writers from the open to the close.
@@ -43,6 +46,10 @@ struct RecordFile {
   std::int64_t position = 0;
   // The file's length as far as the layer knows: what it was at the open, grown by the writes.
   std::int64_t length = 0;
+  bool created = false;  // the open created it
+  // Why the host would not give a file to be updated the access to write it, when the open had
+  // to take less: every write then fails for that cause, whatever the host calls the write's.
+  platform::HostError writeRefusal;
   std::array<char, transferBufferSize> buffer{};
 };
 
@@ -58,9 +65,10 @@ bool isDeviceName(std::string_view preparedName);
 bool fileExists(std::string_view name,
                 platform::NameOrigin origin = platform::NameOrigin::redirected);
 
-// Opens the file when present, otherwise creates it empty, for the use. Only a regular file is a
-// record file, and a device name, a file that another open record file, another process's run,
-// or the console's output already has is refused. Returns only with an open file.
+// Opens the file when present, otherwise creates it empty (unless it is to be inspected), for
+// the use. Only a regular file is a record file, and a device name, a file that another open
+// record file, another process's run, or the console's output already has is refused. Returns
+// only with an open file.
 RecordFile& openRecordFile(std::string_view name, std::int32_t recordLength,
                            RecordFileUse use = RecordFileUse::updating,
                            platform::NameOrigin origin = platform::NameOrigin::redirected);

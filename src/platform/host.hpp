@@ -196,6 +196,11 @@ class Host {
   virtual bool sameFile(HostHandle first, HostHandle second) = 0;
   virtual void close(HostHandle handle) = 0;
 
+  // The host's own words for one of its error numbers (HostError::systemError): its name where
+  // the host has one, and its message, so that a person can look it up ("ENOSPC: No space left
+  // on device"). Bytes of the system's; a terminal is to show them as it shows typed text.
+  virtual std::string systemErrorText(int systemError) = 0;
+
   virtual OsVersion osVersion() = 0;
   // Process-wide settings the program relies on, made once before anything else is opened: a
   // standard handle that is not open reads and writes the null device, so that no file the

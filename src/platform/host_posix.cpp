@@ -12,8 +12,10 @@
 #include <array>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/host.hpp"
@@ -26,41 +28,47 @@ namespace {
 struct ErrorCause {
   int error;
   HostCause cause;
+  std::string_view name;  // the error's name in errno.h, which a person can look up
 };
 
 // The system's errors that the program tells apart; every other one is HostCause::other.
 constexpr std::array errorCauses = {
-    ErrorCause{ENOENT, HostCause::notFound},
-    ErrorCause{ENOTDIR, HostCause::notAFolder},
-    ErrorCause{ELOOP, HostCause::linkLoop},
-    ErrorCause{EISDIR, HostCause::isFolder},
-    ErrorCause{EROFS, HostCause::readOnlyMedium},
-    ErrorCause{EACCES, HostCause::noPermission},
-    ErrorCause{EPERM, HostCause::noPermission},
-    ErrorCause{ETXTBSY, HostCause::fileBusy},
-    ErrorCause{EBADF, HostCause::badHandle},
-    ErrorCause{EEXIST, HostCause::exists},
-    ErrorCause{EMFILE, HostCause::noHandle},
-    ErrorCause{ENFILE, HostCause::noHandle},
-    ErrorCause{ENAMETOOLONG, HostCause::nameTooLong},
+    ErrorCause{ENOENT, HostCause::notFound, "ENOENT"},
+    ErrorCause{ENOTDIR, HostCause::notAFolder, "ENOTDIR"},
+    ErrorCause{ELOOP, HostCause::linkLoop, "ELOOP"},
+    ErrorCause{EISDIR, HostCause::isFolder, "EISDIR"},
+    ErrorCause{EROFS, HostCause::readOnlyMedium, "EROFS"},
+    ErrorCause{EACCES, HostCause::noPermission, "EACCES"},
+    ErrorCause{EPERM, HostCause::noPermission, "EPERM"},
+    ErrorCause{ETXTBSY, HostCause::fileBusy, "ETXTBSY"},
+    ErrorCause{EBADF, HostCause::badHandle, "EBADF"},
+    ErrorCause{EEXIST, HostCause::exists, "EEXIST"},
+    ErrorCause{EMFILE, HostCause::noHandle, "EMFILE"},
+    ErrorCause{ENFILE, HostCause::noHandle, "ENFILE"},
+    ErrorCause{ENAMETOOLONG, HostCause::nameTooLong, "ENAMETOOLONG"},
     // A name that the file system cannot spell, as macOS's APFS refuses one that is not UTF-8.
-    ErrorCause{EILSEQ, HostCause::invalidName},
-    ErrorCause{EINVAL, HostCause::invalidRequest},
-    ErrorCause{ENOSPC, HostCause::mediumFull},
-    ErrorCause{EDQUOT, HostCause::quotaExceeded},
-    ErrorCause{EFBIG, HostCause::fileTooLarge},
-    ErrorCause{ENOMEM, HostCause::noMemory},
+    ErrorCause{EILSEQ, HostCause::invalidName, "EILSEQ"},
+    ErrorCause{EINVAL, HostCause::invalidRequest, "EINVAL"},
+    ErrorCause{ENOSPC, HostCause::mediumFull, "ENOSPC"},
+    ErrorCause{EDQUOT, HostCause::quotaExceeded, "EDQUOT"},
+    ErrorCause{EFBIG, HostCause::fileTooLarge, "EFBIG"},
+    ErrorCause{ENOMEM, HostCause::noMemory, "ENOMEM"},
     // A FIFO with nobody at its other end, a socket, a device that is not there.
-    ErrorCause{ENXIO, HostCause::notAFile},
-    ErrorCause{ENODEV, HostCause::notAFile},
-    ErrorCause{EIO, HostCause::ioError},
+    ErrorCause{ENXIO, HostCause::notAFile, "ENXIO"},
+    ErrorCause{ENODEV, HostCause::notAFile, "ENODEV"},
+    ErrorCause{EIO, HostCause::ioError, "EIO"},
 };
 
-HostCause causeOf(int error) {
+const ErrorCause* entryOf(int error) {
   const auto* const found =
       std::find_if(errorCauses.begin(), errorCauses.end(),
                    [error](const ErrorCause& entry) { return entry.error == error; });
-  return found != errorCauses.end() ? found->cause : HostCause::other;
+  return found != errorCauses.end() ? found : nullptr;
+}
+
+HostCause causeOf(int error) {
+  const ErrorCause* const entry = entryOf(error);
+  return entry != nullptr ? entry->cause : HostCause::other;
 }
 
 // The failure of the system call that has just set errno.
@@ -453,6 +461,16 @@ class PosixHost final : public Host {
   }
 
   void close(HostHandle handle) override { ::close(descriptorOf(handle)); }
+
+  // The program never sets a locale, so the message is the C library's own, in English.
+  std::string systemErrorText(int systemError) override {
+    const ErrorCause* const entry = entryOf(systemError);
+    std::string text =
+        entry != nullptr ? std::string(entry->name) : "error " + std::to_string(systemError);
+    text += ": ";
+    text += std::strerror(systemError);
+    return text;
+  }
 
   // Every POSIX system offers what the program asks of MS-DOS 2.0: handles and directories.
   OsVersion osVersion() override { return {2, 0}; }

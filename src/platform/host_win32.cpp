@@ -240,6 +240,10 @@ constexpr UINT utf8CodePage = 65001;
 constexpr UINT firstIsoCodePage = 28591;
 constexpr UINT lastIsoCodePage = 28605;
 
+// Room for a message of the system about one of its errors, which none comes near; without
+// the room FormatMessage gives no message at all.
+constexpr std::size_t systemMessageRoom = 512;
+
 // How long a read of the console that Ctrl-C broke off leaves the interrupt's handler to end the
 // program before it goes on; in milliseconds.
 constexpr DWORD interruptGrace = 1000;
@@ -475,6 +479,27 @@ class Win32Host final : public Host {
   }
 
   void close(HostHandle handle) override { CloseHandle(win32Handle(handle)); }
+
+  // The system's message in the user's language, as Windows' own tools show it, behind the
+  // number that its documentation lists.
+  std::string systemErrorText(int systemError) override {
+    std::string text = "error " + std::to_string(systemError);
+    std::array<char, systemMessageRoom> message{};
+    const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                        nullptr, static_cast<DWORD>(systemError), 0, message.data(),
+                                        static_cast<DWORD>(message.size()), nullptr);
+    std::string_view words(message.data(), length);
+    // The message is a sentence of its own, ended with a full stop and a line end.
+    while (!words.empty() && (words.back() == '\r' || words.back() == '\n' || words.back() == ' ' ||
+                              words.back() == '.')) {
+      words.remove_suffix(1);
+    }
+    if (!words.empty()) {
+      text += ": ";
+      text += words;
+    }
+    return text;
+  }
 
   // The low byte of the low word is the major version, the high byte the minor one.
   OsVersion osVersion() override {

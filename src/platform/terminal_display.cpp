@@ -10,6 +10,9 @@ namespace {
 using platform::TerminalEncoding;
 
 constexpr char replacement = '?';
+// The DOS screen shows the byte 00 as a blank, as code page 437 below has it: user files pad
+// names with zero bytes as well as with blanks, and either shows as a blank on every terminal.
+constexpr char dosZeroShown = ' ';
 
 // Code page 437 as the DOS screen shows it: the character of each byte. The screen shows the
 // control bytes as symbols too, and the byte 00 as a blank.
@@ -92,9 +95,15 @@ bool actsOn(unsigned char byte, TerminalEncoding encoding) {
   return isControlBelowC1(byte) || (encoding == TerminalEncoding::singleByteIso && isC1(byte));
 }
 
-void appendSingleBytes(std::string& shown, std::string_view text, TerminalEncoding encoding) {
+// The byte 00 shows as what the text means by it: padding in a DOS text, a control in a typed one.
+void appendSingleBytes(std::string& shown, std::string_view text, TerminalEncoding encoding,
+                       char zeroShown) {
   for (const char character : text) {
-    shown.push_back(actsOn(byteOf(character), encoding) ? replacement : character);
+    if (character == '\0') {
+      shown.push_back(zeroShown);
+    } else {
+      shown.push_back(actsOn(byteOf(character), encoding) ? replacement : character);
+    }
   }
 }
 
@@ -160,17 +169,21 @@ void appendTypedUtf8(std::string& shown, std::string_view text) {
 
 void appendDosText(std::string& shown, std::string_view text, TerminalEncoding encoding) {
   if (encoding != TerminalEncoding::utf8) {
-    appendSingleBytes(shown, text, encoding);
+    appendSingleBytes(shown, text, encoding, dosZeroShown);
     return;
   }
+  appendCodePage437(shown, text);
+}
+
+void appendCodePage437(std::string& utf8, std::string_view text) {
   for (const char character : text) {
-    appendUtf8(shown, codePage437[byteOf(character)]);
+    appendUtf8(utf8, codePage437[byteOf(character)]);
   }
 }
 
 void appendTypedText(std::string& shown, std::string_view text, TerminalEncoding encoding) {
   if (encoding != TerminalEncoding::utf8) {
-    appendSingleBytes(shown, text, encoding);
+    appendSingleBytes(shown, text, encoding, replacement);
     return;
   }
   appendTypedUtf8(shown, text);

@@ -15,8 +15,14 @@ namespace migral::platform {
 // Appends a DOS text, such as a user's name from the OPUS file, as the terminal is to show it:
 // each byte as exactly one visible character, so that a column of them stays in its place. In
 // UTF-8 that is the character code page 437, the DOS screen's, gives the byte, controls
-// included (1B as a left arrow); in a single-byte encoding the bytes that would act show as "?".
+// included (1B as a left arrow); in a single-byte encoding the byte 00 shows as a blank, as on the
+// DOS screen, and the other bytes that would act as "?".
 void appendDosText(std::string& shown, std::string_view text, platform::TerminalEncoding encoding);
+
+// Appends a DOS text as UTF-8, each byte as the character code page 437 gives it, controls
+// included, and the zero byte as a blank, as the screen shows them: what a file gets that is to
+// hold the DOS screen's characters. Every other byte can be told back from its character.
+void appendCodePage437(std::string& utf8, std::string_view text);
 
 // Appends a text the operator typed, in the terminal's own encoding, as typed, but with every
 // byte of a control character, and in UTF-8 every byte that is no part of a character, as "?".

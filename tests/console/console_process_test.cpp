@@ -110,7 +110,10 @@ TEST(ConsoleOnATerminal, ShowsEachPromptBeforeItsReplyAndTheNextLineRightBelowTh
 
 TEST(ConsoleOnATerminal, OnTheScreenTheReportFollowsThePromptAndItsLineEndComesLast) {
   const TerminalResult result = runOnTerminal({.command = driver, .errorOnTerminal = true}, "\x04");
-  EXPECT_EQ(result.output, upToTheFirstPrompt + report("F6501", "READ") + "\r\n");
+  // The plain line for the person at the terminal comes right behind the report.
+  EXPECT_EQ(result.output, upToTheFirstPrompt + report("F6501", "READ") +
+                               "migral: could not read your answer, because the input ended "
+                               "before an answer was given; no file was changed.\r\n\r\n");
   EXPECT_EQ(result.end.exitStatus, 1);
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "support/user_records.hpp"
 
@@ -66,6 +67,30 @@ TEST(TargetUserRecord, LaysEveryFieldOutInItsPlaceAndZeroesTheRest) {
       .copyLong2 = record.copyLong2,
   };
   EXPECT_EQ(std::string(bytes.begin(), bytes.end()), testing::simplexRecord(expected));
+}
+
+// A record whose always-zero bytes are all set gives back every field, and nothing of them.
+TEST(TargetUserRecord, DecodesEveryFieldFromItsPlaceAndLooksAtNoOther) {
+  const TargetUserRecord record = distinctRecord();
+  TargetRecordBytes bytes{};
+  encodeTargetUserRecord(record, bytes);
+  for (const auto& [first, last] : {std::pair{124, 129}, {134, 135}, {140, 141}, {146, 151}}) {
+    std::fill(bytes.begin() + first, bytes.begin() + last + 1, '\xFF');
+  }
+  const TargetUserRecord decoded = decodeTargetUserRecord(bytes);
+  EXPECT_EQ(textOf(decoded.userName), textOf(record.userName));
+  EXPECT_EQ(textOf(decoded.copyText2), textOf(record.copyText2));
+  EXPECT_EQ(textOf(decoded.copyText1), textOf(record.copyText1));
+  EXPECT_EQ(textOf(decoded.blankText), textOf(record.blankText));
+  EXPECT_EQ(textOf(decoded.copyText3), textOf(record.copyText3));
+  EXPECT_EQ(decoded.level, record.level);
+  EXPECT_EQ(decoded.copyByte, record.copyByte);
+  EXPECT_EQ(decoded.copyWord3, record.copyWord3);
+  EXPECT_EQ(decoded.flags, record.flags);
+  EXPECT_EQ(decoded.copyWord1, record.copyWord1);
+  EXPECT_EQ(decoded.copyWord2, record.copyWord2);
+  EXPECT_EQ(decoded.copyLong1, record.copyLong1);
+  EXPECT_EQ(decoded.copyLong2, record.copyLong2);
 }
 
 }  // namespace

@@ -48,7 +48,8 @@ class CommandLineOptions : public ::testing::Test {
 
 TEST_F(CommandLineOptions, EachOptionAnswersOnItsStreamWithItsStatusAndRunsNoDialogue) {
   const std::string lineEnd = hostLineEnd();
-  const std::string refusalTail = "'; 'migral --help' shows the usage" + lineEnd;
+  const std::string usageTail = "; 'migral --help' shows the usage" + lineEnd;
+  const std::string refusalTail = "'" + usageTail;
   struct Case {
     std::vector<std::string> arguments;
     std::string output;
@@ -65,6 +66,19 @@ TEST_F(CommandLineOptions, EachOptionAnswersOnItsStreamWithItsStatusAndRunsNoDia
       {{"opus/USER.DAT"}, "", "migral: unknown argument 'opus/USER.DAT" + refusalTail, 64},
       {{"--help", "simplex"}, "", "migral: unknown argument 'simplex" + refusalTail, 64},
       {{""}, "", "migral: unknown argument '" + refusalTail, 64},
+      {{"--show-opus"}, "", "migral: option '--show-opus' needs a value" + usageTail, 64},
+      {{"--show-opus", "opus/USER.DAT", "--show-simplex", "simplex/USERLIST.BBS"},
+       "",
+       "migral: '--show-simplex': one file at a time" + usageTail,
+       64},
+      {{"--format=csv"},
+       "",
+       "migral: '--format=csv' goes with --show-opus or --show-simplex" + usageTail,
+       64},
+      {{"--show-opus", "opus/USER.DAT", "--format=xml"},
+       "",
+       "migral: unknown format 'xml' (table, csv or jsonl)" + usageTail,
+       64},
   };
   for (const Case& tried : cases) {
     const std::string shown = tried.arguments.front();

@@ -1,10 +1,12 @@
 // The sample user file that the build makes converts as the README's "Try it" shows it, byte for
-// byte but for the line ends (CR LF from the program, LF in the README).
+// byte but for the line ends (CR LF from the program, LF in the README), and both files of the
+// sample show their five users with the levels and flags.
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "support/process.hpp"
 #include "support/temp_dir.hpp"
@@ -16,6 +18,7 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view tryItHeading = "\n## Try it\n";
 constexpr std::string_view tryItCommand = "printf 'opus/USER.DAT\\nsimplex\\n' | ../src/migral";
+constexpr std::string_view showCommand = "../src/migral --show-simplex simplex/USERLIST.BBS";
 constexpr std::string_view fence = "```\n";
 
 // The README's "Try it" section, up to the next heading of its level.
@@ -28,14 +31,20 @@ std::string tryItSection(const std::string& readme) {
   return readme.substr(start, end == std::string::npos ? std::string::npos : end - start);
 }
 
-// The text of the section's first fenced block.
-std::string shownOutput(const std::string& section) {
-  const std::size_t open = section.find(fence);
-  const std::size_t close = section.find(fence, open + fence.size());
-  if (open == std::string::npos || close == std::string::npos) {
-    return {};
+// The text of the section's fenced block of that number, from 0.
+std::string shownOutput(const std::string& section, int block = 0) {
+  std::size_t close = 0;
+  for (int passed = 0;; ++passed) {
+    const std::size_t open = section.find(fence, close);
+    close = open == std::string::npos ? open : section.find(fence, open + fence.size());
+    if (close == std::string::npos) {
+      return {};
+    }
+    if (passed == block) {
+      return section.substr(open + fence.size(), close - open - fence.size());
+    }
+    close += fence.size();
   }
-  return section.substr(open + fence.size(), close - open - fence.size());
 }
 
 std::string withLineFeedsOnly(std::string text) {
@@ -68,6 +77,55 @@ TEST(SampleUsers, ConvertAsTheReadmeShows) {
   EXPECT_EQ(result.exitStatus, 0) << result.error;
   EXPECT_EQ(withLineFeedsOnly(result.output), shown);
   EXPECT_EQ(fs::file_size(dir / "simplex/USERLIST.BBS"), 5u * 152u);
+}
+
+ProcessResult runIn(const TempDir& dir, const std::vector<std::string>& arguments,
+                    const std::string& input = {}) {
+  ProcessOptions options;
+  options.input = input;
+  options.inputKind = InputKind::pipe;
+  options.workingDirectory = dir.path();
+  options.extraArguments = arguments;
+  return runMigral(options);
+}
+
+// The OPUS file before the conversion and the list after it. The README shows the table that a
+// terminal gets by default; through a pipe it has to be asked for.
+TEST(SampleUsers, BothFilesShowTheFiveUsersWithTheirLevelsAndFlags) {
+  const std::string section = tryItSection(readFile(MIGRAL_README));
+  ASSERT_NE(section.find(showCommand), std::string::npos)
+      << "the README's \"Try it\" no longer runs " << showCommand;
+  const std::string shown = shownOutput(section, 1);
+  ASSERT_FALSE(shown.empty()) << "the README's \"Try it\" shows no listing";
+  TempDir dir;
+  fs::create_directory(dir / "opus");
+  fs::create_directory(dir / "simplex");
+  fs::copy_file(MIGRAL_SAMPLE_USERS, dir / "opus/USER.DAT");
+
+  const ProcessResult opus = runIn(dir, {"--show-opus", "opus/USER.DAT", "--format=jsonl"});
+  EXPECT_EQ(opus.exitStatus, 0) << opus.error;
+  EXPECT_EQ(opus.error, "");
+  const std::string opusUsers[] = {
+      R"({"record":1,"name":"SAM SYSOP","level_code":255,"level":255,"flag_byte":128,"flags":9,)",
+      R"({"record":2,"name":"COLIN COSYSOP","level_code":190,"level":190,"flag_byte":16,"flags":10,)",
+      R"({"record":3,"name":"NORA NETMAIL","level_code":100,"level":60,"flag_byte":40,"flags":4,)",
+      R"({"record":4,"name":"FRED FILEBASE","level_code":48,"level":20,"flag_byte":8,"flags":0,)",
+      R"({"record":5,"name":"GUEST","level_code":10,"level":10,"flag_byte":0,"flags":8,)",
+  };
+  std::size_t line = 0;
+  for (const std::string& user : opusUsers) {
+    EXPECT_EQ(opus.output.compare(line, user.size(), user), 0) << user << "\n" << opus.output;
+    line = opus.output.find('\n', line) + 1;
+  }
+  EXPECT_EQ(line, opus.output.size()) << opus.output;
+
+  const ProcessResult conversion = runIn(dir, {}, "opus/USER.DAT\nsimplex\n");
+  ASSERT_EQ(conversion.exitStatus, 0) << conversion.error;
+  const ProcessResult simplex =
+      runIn(dir, {"--show-simplex", "simplex/USERLIST.BBS", "--format=table"});
+  EXPECT_EQ(simplex.exitStatus, 0) << simplex.error;
+  EXPECT_EQ(simplex.error, "");
+  EXPECT_EQ(withLineFeedsOnly(simplex.output), shown);
 }
 
 }  // namespace

@@ -69,7 +69,7 @@ const std::vector<HostileName> hostileNames = {
     {"C1 \x9b"
      "31m \x85 NEL",
      "C1 ¢31m à NEL", "C1 ?31m ? NEL"},
-    {"\0NUL \x7f DEL\tTAB\nLF\x1a"s, " NUL ⌂ DEL○TAB◙LF→", "?NUL ? DEL?TAB?LF?"},
+    {"\0NUL \x7f DEL\tTAB\nLF\x1a"s, " NUL ⌂ DEL○TAB◙LF→", " NUL ? DEL?TAB?LF?"},
 };
 
 constexpr std::uint8_t levelCode = 100;
@@ -171,8 +171,12 @@ TEST_P(UserNamesOnATerminal, ShowEachByteAsOneCharacterThatDoesNotActOnTheTermin
   const TerminalResult result = run("opus\\USER.DAT\nsimplex\n", locale.environment);
 
   EXPECT_EQ(result.end.exitStatus, 0);
-  // One column per byte: the level column stays where it is on every line.
-  EXPECT_TRUE(result.output.ends_with(progressLines(locale.shown) + "\r\n")) << result.output;
+  // One column per byte: the level column stays where it is on every line. The closing line
+  // for the person at the terminal follows them.
+  EXPECT_TRUE(result.output.ends_with(progressLines(locale.shown) + "\r\n Converted " +
+                                      std::to_string(hostileNames.size()) +
+                                      " users into simplex\\USERLIST.BBS, a new list.\r\n"))
+      << result.output;
   EXPECT_TRUE(actsOnlyWithLineEnds(result.output, locale.c1IsControl));
 }
 

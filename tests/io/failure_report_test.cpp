@@ -60,7 +60,13 @@ TEST(FailureReportName, OnATerminalShowsAsTypedTextAndElsewhereAsItIs) {
     platform::ScopedHost scoped(host);
     EXPECT_THROW(failIo(FailureCode::notFound, IoOperation::open, name), testing::ProgramExit);
     const std::string shown = onTerminal ? "out?[D??\\USERLIST.BBS" : name;
-    EXPECT_EQ(host.error, "\r\nrun-time error F6416: OPEN(" + shown + ")\r\n\r\n") << onTerminal;
+    const std::string report = "\r\nrun-time error F6416: OPEN(" + shown + ")\r\n\r\n";
+    // On a terminal the plain line after the report shows the name alike.
+    EXPECT_EQ(host.error.substr(0, report.size()), report) << onTerminal;
+    EXPECT_EQ(host.error.size() == report.size(), !onTerminal) << host.error;
+    if (onTerminal) {
+      EXPECT_NE(host.error.find("could not open " + shown + ", because"), std::string::npos);
+    }
   }
 }
 

@@ -57,12 +57,23 @@ TEST(DosText, GivesEachOfTheTwoHundredFiftySixBytesOneCharacterOfItsOwn) {
   EXPECT_EQ(shown.find("\xc2\x80"), std::string::npos);
 }
 
-TEST(DosText, ShowsTheBytesThatActOnASingleByteTerminalAsQuestionMarks) {
+TEST(DosText, ShowsTheBytesThatActOnASingleByteTerminalAsQuestionMarksButZeroAsABlank) {
   const std::string name = "\x1b]0;x\x07 \x8f\x9b\x85 \xc9\xe1\xff \x7f\0"s;
-  EXPECT_EQ(dosShown(name, TerminalEncoding::singleByteIso), "?]0;x? ??? \xc9\xe1\xff ??");
+  EXPECT_EQ(dosShown(name, TerminalEncoding::singleByteIso), "?]0;x? ??? \xc9\xe1\xff ? ");
   // The bytes 80-9F are letters of a DOS code page: on its console they show as on the DOS
   // screen.
-  EXPECT_EQ(dosShown(name, TerminalEncoding::singleByteDos), "?]0;x? \x8f\x9b\x85 \xc9\xe1\xff ??");
+  EXPECT_EQ(dosShown(name, TerminalEncoding::singleByteDos), "?]0;x? \x8f\x9b\x85 \xc9\xe1\xff ? ");
+}
+
+// Names padded with zero bytes read as names padded with blanks, as on the DOS screen, in
+// every encoding; a typed zero byte is no padding, and stays a control.
+TEST(DosText, ShowsAZeroPaddedNameAsABlankPaddedOneOnEveryTerminal) {
+  const std::string name = "SAM SYSOP\0\0\0"s;
+  for (const TerminalEncoding encoding :
+       {TerminalEncoding::utf8, TerminalEncoding::singleByteIso, TerminalEncoding::singleByteDos}) {
+    EXPECT_EQ(dosShown(name, encoding), "SAM SYSOP   ") << static_cast<int>(encoding);
+    EXPECT_EQ(typedTextShown(name, encoding), "SAM SYSOP???") << static_cast<int>(encoding);
+  }
 }
 
 struct TypedCase {

@@ -59,7 +59,13 @@ Terminal::Terminal(const TerminalOptions& options)
   makeRawForTests(terminal);
 
   int errorWriter = terminal;
-  if (!options.errorOnTerminal) {
+  if (!options.errorFile.empty()) {
+    errorWriter = ::open(options.errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (errorWriter < 0) {
+      failWith("open " + options.errorFile.string());
+    }
+    closeOnExec(errorWriter);
+  } else if (!options.errorOnTerminal) {
     int ends[2];
     if (::pipe(ends) != 0) {
       failWith("pipe");

@@ -24,6 +24,8 @@ struct TerminalOptions {
   // On a real console failure reports share the screen with the dialogue; off, they are
   // collected apart.
   bool errorOnTerminal = false;
+  // Not empty: standard error goes to this file instead, created or emptied first.
+  std::filesystem::path errorFile{};
   std::chrono::seconds timeout{60};
   // Changes to the command's environment, as ChildSetting takes them.
   std::vector<std::string> environment{};
@@ -31,7 +33,7 @@ struct TerminalOptions {
 
 struct TerminalResult {
   std::string output;  // every byte the command wrote to the terminal
-  std::string error;   // standard error, when it is not on the terminal
+  std::string error;   // standard error, when it goes to a pipe of its own
   ExitResult end;
 };
 

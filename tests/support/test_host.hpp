@@ -117,6 +117,10 @@ class TestHost : public platform::Host {
   platform::HostError truncateTo(platform::HostHandle handle, std::uint64_t length) override;
   bool sameFile(platform::HostHandle first, platform::HostHandle second) override;
   void close(platform::HostHandle handle) override;
+  // The real host's words, so that a test sees what an operator would.
+  std::string systemErrorText(int systemError) override {
+    return platform::systemHost().systemErrorText(systemError);
+  }
   platform::OsVersion osVersion() override { return version; }
   bool prepareProcess() override { return true; }
   [[noreturn]] void exitProcess(int status) override { throw ProgramExit{status}; }

@@ -1,0 +1,28 @@
+#pragma once
+
+// The closing line of a conversion for a person at the terminal: how many users went into which
+// list, and whether the list is new or still holds records from before, which a shorter source
+// leaves behind the new ones.
+
+#include <cstdint>
+#include <string>
+
+namespace migral::conversion {
+
+// What the list was at its open, and what the run wrote to it.
+struct ListAtTheEnd {
+  std::int32_t usersConverted = 0;  // records 1 to this number are this run's
+  bool created = false;             // the run created the list
+  std::int64_t lengthBefore = 0;    // its length in bytes at the open
+  std::int32_t recordLength = 0;
+};
+
+// The line's text around the list's name, which goes between them as a typed name is shown.
+struct RunSummary {
+  std::string beforeName;
+  std::string afterName;
+};
+
+RunSummary runSummary(const ListAtTheEnd& list);
+
+}  // namespace migral::conversion

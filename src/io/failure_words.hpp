@@ -1,0 +1,33 @@
+#pragma once
+
+// The plain line that follows a failure report when a person reads standard error at a terminal:
+// what could not be done, the likely cause, and what the files hold now. The report itself stays
+// as terse as ever, for the scripts and logs that read it; files and pipes get no such line.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "io/failure_report.hpp"
+#include "platform/host.hpp"
+
+namespace migral::io {
+
+// What the line tells of one failure. Names and the host's words come as standard error is to
+// show them.
+struct FailureFacts {
+  FailureCode code{};
+  IoOperation operation{};
+  std::string_view shownName{};
+  platform::HostError error{};
+  std::string_view shownSystemError{};  // the host's words for error.systemError, if it gave one
+  // The list, once it is named, and the records of this run it holds.
+  std::optional<std::string_view> shownListName{};
+  std::int32_t recordsWritten = 0;
+};
+
+// The line, in plain English, ended with CR LF.
+std::string failureWords(const FailureFacts& facts);
+
+}  // namespace migral::io

@@ -1,0 +1,364 @@
+// What a person at a terminal is told beyond the DOS program's own texts: a plain line after a
+// failure report, a closing line that says what the list holds, and the name a typo probably
+// meant. Files and pipes get none of it, byte for byte as before.
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "support/process.hpp"
+#include "support/program_target.hpp"
+#include "support/temp_dir.hpp"
+#include "support/terminal.hpp"
+#include "support/user_records.hpp"
+
+namespace migral::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::size_t recordSize = 152;
+
+std::string report(std::string_view codeAndOperation, std::string_view name) {
+  return "\r\nrun-time error " + std::string(codeAndOperation) + "(" + std::string(name) +
+         ")\r\n\r\n";
+}
+
+std::vector<OpusUser> numberedUsers(int count) {
+  std::vector<OpusUser> users;
+  for (int number = 1; number <= count; ++number) {
+    users.push_back({.userName = "USER " + std::to_string(number),
+                     .levelCode = static_cast<std::uint8_t>(number)});
+  }
+  return users;
+}
+
+std::string padded(std::string_view text, std::size_t width = 32) {
+  std::string field(text);
+  if (field.size() < width) {
+    field.resize(width, ' ');
+  }
+  return field;
+}
+
+std::string progressLine(int recordNumber, const OpusUser& user) {
+  char shown[128];
+  std::snprintf(shown, sizeof shown, "\r\n%11d %s%11d", recordNumber,
+                padded(user.userName, 36).c_str(), convertedUser(user).level);
+  return shown;
+}
+
+// Where the program's standard error goes besides the terminal that has its input and output.
+enum class ErrorTo { terminal, file };
+
+class WordsOnATerminal : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    MIGRAL_SKIP_ON_WINDOWS_BUILD("a pseudo-terminal is a POSIX device");
+    fs::create_directory(dir / "opus");
+    fs::create_directory(dir / "simplex");
+    writeFile(dir / "opus/USER.DAT", opusFile(users));
+  }
+
+  // The program on a terminal, the keys typed ahead; standard error on the terminal too, or in
+  // a file, which the result's error then holds.
+  TerminalResult run(std::string_view keys, ErrorTo errorTo = ErrorTo::terminal,
+                     std::vector<std::string> command = migralCommand()) {
+    const fs::path errorFile = dir / "error";
+    TerminalResult result =
+        runOnTerminal({.command = std::move(command),
+                       .workingDirectory = dir.path(),
+                       .errorOnTerminal = errorTo == ErrorTo::terminal,
+                       .errorFile = errorTo == ErrorTo::file ? errorFile : fs::path()},
+                      keys);
+    EXPECT_FALSE(result.end.timedOut);
+    if (errorTo == ErrorTo::file) {
+      result.error = readFile(errorFile);
+    }
+    return result;
+  }
+
+  TempDir dir;
+  const std::vector<OpusUser> users = numberedUsers(5);
+};
+
+// The exit status a script gives when the machine does not allow what the case needs.
+constexpr int cannotSetUp = 77;
+
+// What the case needs beyond files it prepares.
+enum class Surroundings {
+  plain,
+  listHeld,    // another process holds the list as a second run of the program would
+  fullMedium,  // simplex/ is a small tmpfs, in a mount namespace of the run's own
+};
+
+struct FailureCase {
+  const char* name;
+  std::string keys;
+  std::function<void(const TempDir&)> prepare;
+  std::string report;
+  std::string plainLine;  // without its CR LF
+  Surroundings surroundings = Surroundings::plain;
+};
+
+void PrintTo(const FailureCase& failure, std::ostream* stream) {
+  *stream << failure.name;
+}
+
+// The list held against writers, for the test's life.
+class HeldList {
+ public:
+  explicit HeldList(const fs::path& path)
+      : descriptor_(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644)) {
+    if (descriptor_ < 0 || ::flock(descriptor_, LOCK_EX | LOCK_NB) != 0) {
+      throw std::runtime_error("cannot hold " + path.string());
+    }
+  }
+  ~HeldList() { ::close(descriptor_); }
+  HeldList(const HeldList&) = delete;
+  HeldList& operator=(const HeldList&) = delete;
+
+ private:
+  int descriptor_;
+};
+
+class FailureOnATerminal : public WordsOnATerminal,
+                           public ::testing::WithParamInterface<FailureCase> {
+ protected:
+  // The command, in a mount namespace with a tmpfs of one page on simplex/ where the case asks
+  // for it; what the list held there is copied out before the namespace goes.
+  std::vector<std::string> command(const FailureCase& failure) {
+    if (failure.surroundings != Surroundings::fullMedium) {
+      return migralCommand();
+    }
+    const std::string script =
+        "mount -t tmpfs -o size=4k tmpfs simplex || exit 77; \"$0\"; status=$?; "
+        "cp simplex/USERLIST.BBS list.out; exit $status";
+    return {"unshare", "--mount", "--propagation", "private",
+            "sh",      "-c",      script,          migralCommand().front()};
+  }
+};
+
+TEST_P(FailureOnATerminal, FollowsTheReportWithAPlainLineThatAFileNeverGets) {
+  const FailureCase& failure = GetParam();
+  std::optional<HeldList> held;
+  if (failure.surroundings == Surroundings::listHeld) {
+    held.emplace(dir / "simplex/USERLIST.BBS");
+  }
+  if (failure.prepare) {
+    failure.prepare(dir);
+  }
+  writeFile(dir / "opus/MANY.DAT", opusFile(numberedUsers(40)));
+
+  const TerminalResult onTerminal = run(failure.keys, ErrorTo::terminal, command(failure));
+  const bool fullMedium = failure.surroundings == Surroundings::fullMedium;
+  if (fullMedium && onTerminal.end.exitStatus == cannotSetUp) {
+    GTEST_SKIP() << "a tmpfs in a private mount table cannot be made here";
+  }
+  std::string plainLine = failure.plainLine;
+  if (fullMedium) {
+    // The records that fitted on the medium, the last one whole.
+    const std::string list = readFile(dir / "list.out");
+    ASSERT_GT(list.size(), 0U);
+    ASSERT_EQ(list.size() % recordSize, 0U) << "the list ends in part of a record";
+    plainLine += std::to_string(list.size() / recordSize) +
+                 " were written to simplex\\USERLIST.BBS, and no other byte of it or of the OPUS "
+                 "file changed.";
+  }
+
+  EXPECT_EQ(onTerminal.end.exitStatus, 1);
+  // The report, its empty line, the plain line, and the line end the console still owed.
+  EXPECT_TRUE(onTerminal.output.ends_with(failure.report + plainLine + "\r\n\r\n"))
+      << onTerminal.output;
+
+  const TerminalResult toAFile = run(failure.keys, ErrorTo::file, command(failure));
+  EXPECT_EQ(toAFile.end.exitStatus, 1);
+  EXPECT_EQ(toAFile.error, failure.report);
+  EXPECT_EQ(toAFile.output.find("migral: could not"), std::string::npos) << toAFile.output;
+}
+
+std::string keys(std::string_view source, std::string_view target) {
+  return std::string(source) + "\n" + std::string(target) + "\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachCause, FailureOnATerminal,
+    ::testing::Values(
+        FailureCase{"ReadOnlyList", keys("opus\\USER.DAT", "simplex"),
+                    [](const TempDir& dir) {
+                      writeFile(dir / "simplex/USERLIST.BBS", "read-only list");
+                      fs::permissions(
+                          dir / "simplex/USERLIST.BBS",
+                          fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                          fs::perm_options::remove);
+                    },
+                    report("F6421: WRITE", "simplex\\USERLIST.BBS"),
+                    "migral: could not write simplex\\USERLIST.BBS, because the file is "
+                    "read-only; no record was written to simplex\\USERLIST.BBS, and no file was "
+                    "changed."},
+        FailureCase{"MissingFolder",
+                    keys("opus\\USER.DAT", "nodir"),
+                    {},
+                    report("F6416: OPEN", "nodir\\USERLIST.BBS"),
+                    "migral: could not open nodir\\USERLIST.BBS, because a folder in its name "
+                    "does not exist (ENOENT: No such file or directory); no record was written "
+                    "to nodir\\USERLIST.BBS, and no file was changed."},
+        FailureCase{"SourceIsAFolder",
+                    keys("opus", "simplex"),
+                    {},
+                    report("F6414: OPEN", "opus"),
+                    "migral: could not open opus, because it is a folder, not a file; no file "
+                    "was changed."},
+        FailureCase{"ListHeldByAnotherRun",
+                    keys("opus\\USER.DAT", "simplex"),
+                    {},
+                    report("F6413: OPEN", "simplex\\USERLIST.BBS"),
+                    "migral: could not open simplex\\USERLIST.BBS, because another run of "
+                    "migral, or another program, is writing it; no record was written to "
+                    "simplex\\USERLIST.BBS, and no file was changed.",
+                    Surroundings::listHeld},
+        FailureCase{"FullMedium",
+                    keys("opus\\MANY.DAT", "simplex"),
+                    {},
+                    report("F6422: WRITE", "simplex\\USERLIST.BBS"),
+                    "migral: could not write simplex\\USERLIST.BBS, because the medium is full "
+                    "(ENOSPC: No space left on device); records 1 to ",
+                    Surroundings::fullMedium},
+        FailureCase{"AnswerTooLong",
+                    std::string(140, 'A') + "\n",
+                    {},
+                    report("F6407: READ", "CON"),
+                    "migral: could not read your answer, because it is too long: a line typed "
+                    "at a terminal must fit the console's 132 bytes, its Enter included, and no "
+                    "answer may pass 4096 characters; no file was changed."},
+        FailureCase{"InputEnded",
+                    "\x04",
+                    {},
+                    report("F6501: READ", "CON"),
+                    "migral: could not read your answer, because the input ended before an "
+                    "answer was given; no file was changed."}),
+    [](const auto& tested) { return std::string(tested.param.name); });
+
+struct SummaryCase {
+  const char* name;
+  int users;
+  std::string oldList;  // "-": there is none
+  std::string summary;
+};
+
+void PrintTo(const SummaryCase& summary, std::ostream* stream) {
+  *stream << summary.name;
+}
+
+class SummaryOnATerminal : public WordsOnATerminal,
+                           public ::testing::WithParamInterface<SummaryCase> {};
+
+TEST_P(SummaryOnATerminal, FollowsTheLastProgressLineAndAPipeNeverGetsIt) {
+  const SummaryCase& summary = GetParam();
+  const std::vector<OpusUser> converted = numberedUsers(summary.users);
+  writeFile(dir / "opus/USER.DAT", opusFile(converted));
+  if (summary.oldList != "-") {
+    writeFile(dir / "simplex/USERLIST.BBS", summary.oldList);
+  }
+  std::string lastLine = "\r\n Creating SIMPLEX: " + padded("simplex\\USERLIST.BBS");
+  if (!converted.empty()) {
+    lastLine = progressLine(summary.users, converted.back());
+  }
+
+  const TerminalResult onTerminal = run(keys("opus\\USER.DAT", "simplex"));
+
+  EXPECT_EQ(onTerminal.end.exitStatus, 0);
+  EXPECT_TRUE(onTerminal.output.ends_with(lastLine + "\r\n" + summary.summary + "\r\n"))
+      << onTerminal.output;
+
+  if (summary.oldList != "-") {
+    writeFile(dir / "simplex/USERLIST.BBS", summary.oldList);
+  } else {
+    fs::remove(dir / "simplex/USERLIST.BBS");
+  }
+  const ProcessResult toAPipe = runMigral({.input = keys("opus\\USER.DAT", "simplex"),
+                                           .inputKind = InputKind::pipe,
+                                           .workingDirectory = dir.path()});
+  EXPECT_EQ(toAPipe.exitStatus, 0);
+  EXPECT_TRUE(toAPipe.output.ends_with(lastLine + "\r\n")) << toAPipe.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachList, SummaryOnATerminal,
+    ::testing::Values(
+        SummaryCase{"NewList", 5, "-",
+                    " Converted 5 users into simplex\\USERLIST.BBS, a new list."},
+        SummaryCase{"UpdatedLongerList", 5, std::string(10 * recordSize, 'o'),
+                    " Converted 5 users into simplex\\USERLIST.BBS; records 6 to 10 are from "
+                    "before; delete the list first for a list of these 5 users only."},
+        SummaryCase{"UpdatedShorterList", 5, std::string(3 * recordSize, 'o'),
+                    " Converted 5 users into simplex\\USERLIST.BBS; nothing in it is from "
+                    "before."},
+        SummaryCase{"NoUser", 0, "-",
+                    " Converted no user: the OPUS file holds none; simplex\\USERLIST.BBS is a "
+                    "new, empty list."}),
+    [](const auto& tested) { return std::string(tested.param.name); });
+
+struct NearMiss {
+  const char* name;
+  std::string typed;
+  std::string suggested;  // empty: none
+};
+
+void PrintTo(const NearMiss& nearMiss, std::ostream* stream) {
+  *stream << nearMiss.name;
+}
+
+class NearestNameOnATerminal : public WordsOnATerminal,
+                               public ::testing::WithParamInterface<NearMiss> {};
+
+TEST_P(NearestNameOnATerminal, FollowsTheLinesOfTheMissingSource) {
+  const NearMiss& nearMiss = GetParam();
+  writeFile(dir / "opus/SYSOP.TXT", "");
+
+  const TerminalResult result = run(keys(nearMiss.typed, "simplex"), ErrorTo::file);
+
+  std::string expected = "\r\n I couldn't find: " + padded(nearMiss.typed) +
+                         "\r\n Run me again and get it right this time!";
+  if (!nearMiss.suggested.empty()) {
+    expected += "\r\n Did you mean:    " + padded(nearMiss.suggested);
+  }
+  EXPECT_TRUE(result.output.ends_with(expected + "\r\n")) << result.output;
+  EXPECT_EQ(result.error, "");
+  EXPECT_EQ(result.end.exitStatus, 2);
+  EXPECT_FALSE(fs::exists(dir / "simplex/USERLIST.BBS"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachTypo, NearestNameOnATerminal,
+    ::testing::Values(NearMiss{"Typo", "opus\\USER.DAR", "opus\\USER.DAT"},
+                      NearMiss{"SwappedPair", "opus\\UESR.DAT", "opus\\USER.DAT"},
+                      NearMiss{"MissingLetter", "opus/USR.DAT", "opus/USER.DAT"},
+                      NearMiss{"UnrelatedName", "opus\\OTHER.BBS", ""},
+                      NearMiss{"MissingFolder", "opsu\\USER.DAT", ""}),
+    [](const auto& tested) { return std::string(tested.param.name); });
+
+// Scripts read the two lines alone, as ever.
+TEST(NearestNameNotOnATerminal, IsNotShownInAFileOrAPipe) {
+  TempDir dir;
+  fs::create_directory(dir / "opus");
+  writeFile(dir / "opus/USER.DAT", "");
+  for (const InputKind kind : {InputKind::file, InputKind::pipe}) {
+    const ProcessResult result = runMigral(
+        {.input = "opus\\USER.DAR\nsimplex\n", .inputKind = kind, .workingDirectory = dir.path()});
+    EXPECT_EQ(result.exitStatus, 2);
+    EXPECT_TRUE(result.output.ends_with(" Run me again and get it right this time!\r\n"))
+        << result.output;
+  }
+}
+
+}  // namespace
+}  // namespace migral::testing
