@@ -227,6 +227,62 @@ int openForChild(const fs::path& path, int flags) {
   return descriptor;
 }
 
+// DOS names ignore letter case: two names that differ in it alone are one name, even where the
+// file system holds two files under them. The second open is refused, and neither file changes.
+TEST_F(HostileEnvironment, TwoFilesWhoseNamesDifferInLetterCaseAloneAreOneName) {
+  fs::create_directory(dir / "SIMPLEX");
+  writeFile(dir / "simplex/userlist.bbs", source);
+  const std::string oldList = simplexFile(numberedUsers(2, "OLD "));
+  writeFile(dir / "SIMPLEX/USERLIST.BBS", oldList);
+
+  const ProcessResult result = run("simplex\\userlist.bbs", "SIMPLEX");
+
+  EXPECT_EQ(result.error, report("F6413: OPEN", "SIMPLEX\\USERLIST.BBS"));
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_EQ(readFile(dir / "simplex/userlist.bbs"), source);
+  EXPECT_EQ(readFile(dir / "SIMPLEX/USERLIST.BBS"), oldList);
+}
+
+// What the kernel says the process waits in; empty where it cannot be read.
+std::string waitChannel(pid_t process) {
+  std::error_code missing;
+  const fs::path channel = "/proc/" + std::to_string(process) + "/wchan";
+  return fs::exists(channel, missing) ? readFile(channel) : "";
+}
+
+// A writer that opens a FIFO waits there for a reader. The program refuses the FIFO without
+// opening it at all, so the writer still waits afterwards: an open that reads, even one that
+// does not wait itself, would let it go on to write into a file that nobody reads.
+TEST_F(HostileEnvironment, AFifoWhoseWriterWaitsIsRefusedWithoutBeingOpened) {
+  MIGRAL_SKIP_ON_WINDOWS_BUILD("a FIFO of a POSIX host");
+  makeFifo(dir / "opus/PIPE.DAT");
+  const int nothing = openForChild("/dev/null", O_RDWR);
+  ChildProcess writer({"/bin/sh", "-c", "exec 3>opus/PIPE.DAT"}, {nothing, nothing, nothing},
+                      {.workingDirectory = dir.path()});
+  ::close(nothing);
+  const auto waitsInItsOpen = [&writer] {
+    return waitChannel(writer.processId()) == "wait_for_partner";
+  };
+  const Deadline started = deadlineIn(10s);
+  while (!waitsInItsOpen() && std::chrono::steady_clock::now() < started) {
+    std::this_thread::sleep_for(10ms);
+  }
+  if (!waitsInItsOpen()) {
+    GTEST_SKIP() << "the kernel does not say where the writer waits (/proc/PID/wchan)";
+  }
+
+  const ProcessResult result = run("opus/PIPE.DAT", "simplex");
+
+  EXPECT_EQ(result.error, report("F6202: OPEN", "opus/PIPE.DAT"));
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_FALSE(writer.ended().has_value()) << "the writer got a reader";
+  EXPECT_TRUE(waitsInItsOpen());
+  // A reader of this test's own lets the writer go.
+  const int reader = ::open((dir / "opus/PIPE.DAT").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  EXPECT_EQ(writer.wait(deadlineIn(10s)).exitStatus, 0);
+  ::close(reader);
+}
+
 TEST_F(HostileEnvironment, ASecondRunIntoAListInUseIsRefusedAndTheFirstFinishesWhole) {
   const auto firstUsers = numberedUsers(3000, "FIRST ");
   writeFile(dir / "opus/FIRST.DAT", opusFile(firstUsers));
