@@ -2,7 +2,8 @@
 #   Linux:   migral-<version>-linux-x86_64.tar.gz and migral_<version>_<arch>.deb, with the
 #            program in bin/, the manual page gzipped in share/man/man1/ and the README in
 #            share/doc/migral/ (under /usr in the .deb);
-#   Windows: migral-<version>-win64.zip with migral.exe, the README and the manual as text.
+#   Windows: migral-<version>-win64.zip with migral.exe, the README, the manual as text and a
+#            note on running the program, RUNNING.txt.
 
 if(WIN32)
   set(program_destination .)
@@ -18,6 +19,9 @@ if(MIGRAL_MANUAL_FILE)
   install(FILES ${MIGRAL_MANUAL_FILE} DESTINATION ${manual_destination})
 endif()
 install(FILES README.md DESTINATION ${readme_destination})
+if(WIN32)
+  install(FILES ${MIGRAL_WINDOWS_NOTE} DESTINATION .)
+endif()
 
 set(MIGRAL_PACKAGE_MAINTAINER "MIGRAL maintainers <maintainers@migral.invalid>"
     CACHE STRING "The maintainer named in the packages (Debian: Name <address>)")
