@@ -5,10 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -208,19 +208,29 @@ std::vector<std::string> onWineConsole(std::string_view shellCommand,
 
 // What the console shows: wine's console draws on the terminal with escape sequences, of which
 // the cursor's moves to the right stand for blanks.
-std::string screenText(const std::string& drawn) {
+std::string screenText(std::string_view drawn) {
   std::string text;
-  const std::regex sequence("\x1b\\[([0-9;?]*)([A-Za-z])|\x1b\\][^\x07]*\x07");
-  std::size_t copied = 0;
-  for (auto found = std::sregex_iterator(drawn.begin(), drawn.end(), sequence);
-       found != std::sregex_iterator(); ++found) {
-    text += drawn.substr(copied, static_cast<std::size_t>(found->position()) - copied);
-    if ((*found)[2] == "C") {
-      text.append((*found)[1].length() > 0 ? std::stoul((*found)[1]) : 1, ' ');
+  for (std::size_t at = 0; at < drawn.size();) {
+    if (drawn[at] != '\x1b' || at + 1 == drawn.size()) {
+      text += drawn[at++];
+    } else if (drawn[at + 1] == ']') {
+      const std::size_t bell = drawn.find('\a', at);
+      at = bell == std::string_view::npos ? drawn.size() : bell + 1;
+    } else if (drawn[at + 1] == '[') {
+      std::size_t end = at + 2;
+      while (end < drawn.size() && std::isalpha(static_cast<unsigned char>(drawn[end])) == 0) {
+        ++end;
+      }
+      const std::string parameters(drawn.substr(at + 2, end - at - 2));
+      if (end < drawn.size() && drawn[end] == 'C') {
+        text.append(parameters.empty() ? 1 : std::stoul(parameters), ' ');
+      }
+      at = end + 1;
+    } else {
+      at += 2;
     }
-    copied = static_cast<std::size_t>(found->position() + found->length());
   }
-  return text + drawn.substr(copied);
+  return text;
 }
 
 // The console's input code page is the one chcp sets; a name typed in it opens the file of that
