@@ -2,8 +2,10 @@
 # The benchmark: builds the program as the release preset ships it and the floor, generates OPUS
 # user files of 500 (a typical board, where the start-up weighs most), 10,000, 100,000 and
 # 1,000,000 users, times whole runs of migral against the floor (the bare system calls a
-# conversion needs), and prints users per second, the ratio, peak resident memory and the system
-# calls per user. Then one run over a sparse source past 2 GiB.
+# conversion needs, the lock, the reservation and the flush of the list included), and prints
+# users per second, the ratio, peak resident memory and the system calls per user; then what the
+# flush before the end costs at 500 and 1,000,000 users. Then one run over a sparse source past
+# 2 GiB.
 #
 #   bench/run.sh                            all of it (a few minutes, under 1 GB of disk at the peak)
 #   RUNS=3 SHORT_RUNS=51 bench/run.sh       fewer runs per size (the median is quoted); SHORT_RUNS
@@ -114,6 +116,26 @@ for users in 500 10000 100000 1000000; do
   ((users > 500)) || size_runs=$short_runs
   measure "$users" "$size_runs" | awk '{
     printf "%-10d %15.0f %15.0f %15.3f %16s\n", $1, $1 / ($2 / 1e9), $1 / ($3 / 1e9), $2 / $3, $4 }'
+done
+
+# What putting the list on the medium costs: the floor's runs with the flushes and without them,
+# taken in turn, on a fresh list each time (so its folder is flushed too).
+flush_cost() {
+  local users=$1 count=$2 with=() without=()
+  "$work/make_source" "$source_file" "$users"
+  for ((run = 0; run < count; run++)); do
+    with+=("$(timed_run "${floor[@]}")")
+    without+=("$(timed_run "${floor[@]}" --no-flush)")
+  done
+  echo "$users" "$(printf '%s\n' "${with[@]}" | median)" "$(printf '%s\n' "${without[@]}" | median)"
+}
+echo
+echo "the flush before the end (the floor with it, less without; median of each):"
+for users in 500 1000000; do
+  size_runs=$runs
+  ((users > 500)) || size_runs=$short_runs
+  flush_cost "$users" "$size_runs" | awk '{
+    printf "  %d users: %.2f ms (%.2f ms against %.2f ms)\n", $1, ($2 - $3) / 1e6, $2 / 1e6, $3 / 1e6 }'
 done
 
 # System calls per user: the difference between two sizes leaves out the start-up and the end.

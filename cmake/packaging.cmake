@@ -1,9 +1,10 @@
 # What is installed, and the packages made of it with CPack (cmake --workflow --preset release):
 #   Linux:   migral-<version>-linux-x86_64.tar.gz and migral_<version>_<arch>.deb, with the
-#            program in bin/, the manual page gzipped in share/man/man1/ and the README in
+#            program in bin/, the manual page gzipped in share/man/man1/ and the README and the
+#            licence notices of the libraries linked into the program (NOTICES) in
 #            share/doc/migral/ (under /usr in the .deb);
-#   Windows: migral-<version>-win64.zip with migral.exe, the README, the manual as text and a
-#            note on running the program, RUNNING.txt.
+#   Windows: migral-<version>-win64.zip with migral.exe, the README, the manual as text, the
+#            notices (NOTICES.txt) and a note on running the program, RUNNING.txt.
 
 if(WIN32)
   set(program_destination .)
@@ -19,6 +20,14 @@ if(MIGRAL_MANUAL_FILE)
   install(FILES ${MIGRAL_MANUAL_FILE} DESTINATION ${manual_destination})
 endif()
 install(FILES README.md DESTINATION ${readme_destination})
+# The licence notices of the libraries linked into the release program.
+if(MIGRAL_NOTICES_FILE)
+  if(WIN32)
+    install(FILES ${MIGRAL_NOTICES_FILE} DESTINATION ${readme_destination} RENAME NOTICES.txt)
+  else()
+    install(FILES ${MIGRAL_NOTICES_FILE} DESTINATION ${readme_destination})
+  endif()
+endif()
 if(WIN32)
   install(FILES ${MIGRAL_WINDOWS_NOTE} DESTINATION .)
 endif()

@@ -41,7 +41,7 @@ constexpr std::array<FormatName, 3> formatNames = {{
 
 // At most 79 columns, so that no line wraps on an 80-column screen.
 constexpr auto helpLines = std::to_array<std::string_view>({
-    "Usage: migral",
+    "Usage: migral [OPUS-FILE [SIMPLEX-DIRECTORY]]",
     "  or:  migral --show-opus FILE [--format=table|csv|jsonl]",
     "  or:  migral --show-simplex FILE [--format=table|csv|jsonl]",
     "  or:  migral --help | -h | /?",
@@ -49,8 +49,8 @@ constexpr auto helpLines = std::to_array<std::string_view>({
     "",
     "Converts the user file of an OPUS 1.1x bulletin-board system into the user",
     "list of a SIMPLEX 1.0x system, USERLIST.BBS, and shows one line per user.",
-    "The conversion takes no arguments: it asks two questions, and each answer is",
-    "typed on the question's line and ended with Enter:",
+    "It asks two questions, and each answer is typed on the question's line and",
+    "ended with Enter:",
     "",
     "  Enter complete OPUS User filespec:  the OPUS user file,",
     "                                      for example C:\\OPUS\\USER.DAT",
@@ -58,8 +58,13 @@ constexpr auto helpLines = std::to_array<std::string_view>({
     "                                      C:\\SIMPLEX; USERLIST.BBS is added to it,",
     "                                      and an empty answer means the current one",
     "",
-    "The answers can also come from a file or a pipe, one a line:",
+    "The answers can also be given as arguments, or come from a file or a pipe,",
+    "one a line; these two commands do the same:",
+    "  migral opus/USER.DAT simplex",
     "  printf 'opus/USER.DAT\\nsimplex\\n' | migral",
+    "An answer that no argument gives is asked for. After -- every argument is an",
+    "answer, also one that begins with -.",
+    "",
     "Records already in USERLIST.BBS are overwritten in place, one by one; no file",
     "is ever emptied, deleted or renamed.",
     "",
@@ -106,9 +111,21 @@ constexpr std::string_view refusalEnd = "; 'migral --help' shows the usage";
 // Only a long option takes its value after "=".
 constexpr std::string_view longOptionStart = "--";
 
+// Before it options, after it operands only.
+constexpr std::string_view endOfOptions = "--";
+
+// What no reply can hold: a line end would end it, Ctrl-Z would end the input.
+constexpr std::string_view notInAReply = "\r\n\x1a";
+
 bool isControlCharacter(char character) {
   const auto code = static_cast<unsigned char>(character);
   return code < 0x20 || code == 0x7F;
+}
+
+// "-" alone names the file "-", as for the GNU tools it names standard input; "/?" is the DOS
+// spelling of the question for help.
+bool looksLikeOption(std::string_view argument) {
+  return (argument.size() > 1 && argument.front() == '-') || argument == "/?";
 }
 
 const OptionSpelling* optionSpelled(std::string_view spelling) {
@@ -150,9 +167,22 @@ bool isBlank(std::string_view name) {
 CommandLine readCommandLine(std::span<const std::string_view> arguments) {
   CommandLine commandLine;
   bool listingAsked = false;
+  bool optionsEnded = false;
   std::string_view formatArgument;
   for (std::size_t at = 0; at < arguments.size(); ++at) {
     const std::string_view argument = arguments[at];
+    if (!optionsEnded && argument == endOfOptions) {
+      optionsEnded = true;
+      continue;
+    }
+    if (optionsEnded || !looksLikeOption(argument)) {
+      if (commandLine.operands.size() == mostOperands ||
+          argument.find_first_of(notInAReply) != std::string_view::npos) {
+        return refused(argument, Refusal::unknownArgument);
+      }
+      commandLine.operands.push_back(argument);
+      continue;
+    }
     const std::size_t equals =
         argument.starts_with(longOptionStart) ? argument.find('=') : std::string_view::npos;
     const OptionSpelling* const option = optionSpelled(argument.substr(0, equals));
@@ -200,6 +230,15 @@ CommandLine readCommandLine(std::span<const std::string_view> arguments) {
   }
   if (commandLine.listing.format && !listingAsked) {
     return refused(formatArgument, Refusal::formatWithoutListing);
+  }
+  // The view of a file shows the one file named: an operand beside it is a mistake. Beside a
+  // question for help or the version the operands, replies to a dialogue that does not run,
+  // are of no use.
+  if (commandLine.action == CommandLineAction::showUsers && !commandLine.operands.empty()) {
+    return refused(commandLine.operands.front(), Refusal::unknownArgument);
+  }
+  if (commandLine.action != CommandLineAction::runDialogue) {
+    commandLine.operands.clear();
   }
   return commandLine;
 }

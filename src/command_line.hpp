@@ -1,14 +1,17 @@
 #pragma once
 
-// The command line. The conversion needs no arguments: everything comes from the operator's two
-// replies. It understands the options users type out of habit, after the GNU conventions:
-// --help (also -h and /?) and --version; and the read-only view of a user file, --show-opus FILE
-// or --show-simplex FILE with --format=FORMAT. With no argument the dialogue runs.
+// The command line: migral [SOURCE [DIRECTORY]]; the options users type out of habit, after the
+// GNU conventions: --help (also -h and /?) and --version; and the read-only view of a user file,
+// --show-opus FILE or --show-simplex FILE with --format=FORMAT. Each operand takes the place of
+// that reply of the dialogue, as if it had come on a pipe; the replies that no operand gives are
+// asked for as without operands. Options may stand anywhere before "--"; after it every argument
+// is an operand, so that a name may begin with "-". "-" alone is the file named "-".
 
 #include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "listing/listing_request.hpp"
 
@@ -24,6 +27,9 @@ enum class CommandLineAction : std::uint8_t {
   showUsers,
   refuseArgument,
 };
+
+// The dialogue's replies that operands can give: the OPUS file, then the SIMPLEX directory.
+inline constexpr std::size_t mostOperands = 2;
 
 // Why an argument is refused; each has its own words.
 enum class Refusal : std::uint8_t {
@@ -42,12 +48,16 @@ struct CommandLine {
   Refusal refusal = Refusal::unknownArgument;
   // For showUsers.
   listing::ListingRequest listing;
+  // For runDialogue: the replies the operands give, in the order of the questions.
+  std::vector<std::string_view> operands;
 };
 
-// What the arguments (the program's own name not among them) ask for. Any argument that is not
-// an option is refused, wherever it stands, so that a mistyped command never does something
-// else; among options alone, the first decides. An option that takes a value has it in the
-// next argument or after "=" ("--show-opus FILE", "--show-opus=FILE").
+// What the arguments (the program's own name not among them) ask for. An unknown option, an
+// operand that no reply could hold (a line end, or Ctrl-Z, which ends the input) and an operand
+// past the second are refused, wherever they stand, so that a mistyped command never does
+// something else; otherwise the first option decides, and without one the dialogue runs. An
+// option that takes a value has it in the next argument or after "=" ("--show-opus FILE",
+// "--show-opus=FILE").
 CommandLine readCommandLine(std::span<const std::string_view> arguments);
 
 // The texts, each line ended with the given line end.

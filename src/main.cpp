@@ -1,6 +1,6 @@
 // MIGRAL: converts an OPUS 1.1x user file into a SIMPLEX 1.0x user list. Everything the
-// conversion needs comes from the operator's two replies; the command line only asks for help or
-// the version.
+// conversion needs comes from the operator's two replies, typed, piped or given on the command
+// line.
 
 #include <string>
 #include <string_view>

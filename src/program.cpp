@@ -1,6 +1,10 @@
 #include "program.hpp"
 
+#include <utility>
+#include <vector>
+
 #include "command_line.hpp"
+#include "console/console_input.hpp"
 #include "console/console_output.hpp"
 #include "conversion/conversion_run.hpp"
 #include "io/failure_report.hpp"
@@ -56,12 +60,12 @@ int exitStatusOf(conversion::RunOutcome outcome) {
   io::endProgram(io::exitStatusSuccess);
 }
 
-// Returns only when the arguments ask for the dialogue.
-void answerCommandLine(std::span<const std::string_view> arguments) {
-  const CommandLine commandLine = readCommandLine(arguments);
+// Returns only when the arguments ask for the dialogue, with the replies they give.
+std::vector<std::string_view> answerCommandLine(std::span<const std::string_view> arguments) {
+  CommandLine commandLine = readCommandLine(arguments);
   switch (commandLine.action) {
     case CommandLineAction::runDialogue:
-      return;
+      return std::move(commandLine.operands);
     case CommandLineAction::showHelp:
       showText(helpText(platform::hostLineEnd));
     case CommandLineAction::showVersion:
@@ -71,19 +75,22 @@ void answerCommandLine(std::span<const std::string_view> arguments) {
     case CommandLineAction::refuseArgument:
       refuseArgument(commandLine.offendingArgument, commandLine.refusal);
   }
+  return {};
 }
 
 // Record files first, the console's open line last: whatever the files still owe is settled
-// before the program's last line end goes out.
+// before the program's last line end goes out. Standard input is left where the next reader of
+// it expects it, after a failure report as well.
 void ioEndStep() {
   io::closeAllRecordFiles();
+  console::returnUnusedInput();
   console::finishConsole();
 }
 
 }  // namespace
 
-void setUpIoLayer() {
-  console::setUpConsole();
+void setUpIoLayer(std::span<const std::string_view> givenReplies) {
+  console::setUpConsole(givenReplies);
   io::onProgramEnd(ioEndStep);
   io::catchInterrupts();
 }
@@ -93,8 +100,8 @@ void runProgram(std::span<const std::string_view> arguments) {
   if (host.osVersion().major < oldestSupportedMajorVersion || !host.prepareProcess()) {
     host.exitProcess(exitStatusCannotRun);
   }
-  answerCommandLine(arguments);
-  setUpIoLayer();
+  const std::vector<std::string_view> givenReplies = answerCommandLine(arguments);
+  setUpIoLayer(givenReplies);
   io::endProgram(exitStatusOf(conversion::runConversion()));
 }
 

@@ -12,8 +12,9 @@ namespace migral {
 inline constexpr int oldestSupportedMajorVersion = 2;
 
 // Sets up the console channels from the standard handles, registers the I/O end step and
-// answers interrupts from now on.
-void setUpIoLayer();
+// answers interrupts from now on. The given replies, from the command line, are the first
+// replies of the dialogue.
+void setUpIoLayer(std::span<const std::string_view> givenReplies = {});
 
 // The arguments come without the program's own name.
 [[noreturn]] void runProgram(std::span<const std::string_view> arguments);

@@ -15,6 +15,7 @@ TEST(CommandLine, TellsWhatTheArgumentsAskFor) {
     std::vector<std::string_view> arguments;
     CommandLineAction action;
     std::string_view offendingArgument;
+    std::vector<std::string_view> operands = {};
   };
   using enum CommandLineAction;
   const Case cases[] = {
@@ -23,23 +24,38 @@ TEST(CommandLine, TellsWhatTheArgumentsAskFor) {
       {{"-h"}, showHelp, ""},
       {{"/?"}, showHelp, ""},
       {{"--version"}, showVersion, ""},
-      // Among options alone the first decides.
+      // Among options the first decides, and operands beside an option go unused.
       {{"--version", "--help"}, showVersion, ""},
       {{"-h", "--version"}, showHelp, ""},
-      // Anything else is refused wherever it stands, so a typo never goes unnoticed.
-      {{"USER.DAT"}, refuseArgument, "USER.DAT"},
-      {{"--help", "extra"}, refuseArgument, "extra"},
+      {{"--help", "USER.DAT"}, showHelp, ""},
+      {{"USER.DAT", "simplex", "--version"}, showVersion, ""},
+      // Operands: the replies, in the order of the questions.
+      {{"USER.DAT"}, runDialogue, "", {"USER.DAT"}},
+      {{"opus/USER.DAT", "simplex"}, runDialogue, "", {"opus/USER.DAT", "simplex"}},
+      {{""}, runDialogue, "", {""}},
+      {{" C:\\OPUS\\USER.DAT ", ""}, runDialogue, "", {" C:\\OPUS\\USER.DAT ", ""}},
+      // "-" alone is a name; after "--" everything is, a second "--" too.
+      {{"-"}, runDialogue, "", {"-"}},
+      {{"--", "-h", "--"}, runDialogue, "", {"-h", "--"}},
+      {{"--", "--version"}, runDialogue, "", {"--version"}},
+      {{"--"}, runDialogue, ""},
+      {{"/h"}, runDialogue, "", {"/h"}},
+      // What no reply can hold, and a third operand, are refused wherever they stand.
+      {{"a", "b", "c"}, refuseArgument, "c"},
+      {{"--help", "a", "b", "c"}, refuseArgument, "c"},
+      {{"--", "a", "b", "-c"}, refuseArgument, "-c"},
+      {{"opus\nUSER.DAT"}, refuseArgument, "opus\nUSER.DAT"},
+      {{"USER.DAT\r"}, refuseArgument, "USER.DAT\r"},
+      {{"--", "USER.DAT\x1a"}, refuseArgument, "USER.DAT\x1a"},
+      // An unknown option is refused, so a typo never goes unnoticed.
       {{"--version", "-x", "-y"}, refuseArgument, "-x"},
-      {{""}, refuseArgument, ""},
+      {{"USER.DAT", "--frob"}, refuseArgument, "--frob"},
       // Only the exact spellings: no abbreviation, no other case, no value.
       {{"--vers"}, refuseArgument, "--vers"},
       {{"--HELP"}, refuseArgument, "--HELP"},
       {{"-H"}, refuseArgument, "-H"},
       {{"--help=all"}, refuseArgument, "--help=all"},
-      {{"/h"}, refuseArgument, "/h"},
       {{"-?"}, refuseArgument, "-?"},
-      {{"--"}, refuseArgument, "--"},
-      {{"-"}, refuseArgument, "-"},
   };
   for (const Case& tried : cases) {
     std::string shown;
@@ -49,6 +65,7 @@ TEST(CommandLine, TellsWhatTheArgumentsAskFor) {
     const CommandLine commandLine = readCommandLine(tried.arguments);
     EXPECT_EQ(commandLine.action, tried.action) << shown;
     EXPECT_EQ(commandLine.offendingArgument, tried.offendingArgument) << shown;
+    EXPECT_EQ(commandLine.operands, tried.operands) << shown;
   }
 }
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what building MIGRAL needs and this machine lacks, through apt-get (Debian, Ubuntu):
-#   tools/prerequisites.sh program   a C++ compiler, CMake and Ninja
+#   tools/prerequisites.sh program   a C++ compiler, CMake, Ninja and libedit (the line editor)
 #   tools/prerequisites.sh tests     the same, GoogleTest and what the tests use
 # Any other argument names one more Debian package. Nothing is installed that is there already;
 # without root, the installation goes through sudo. Where there is no apt-get, nothing can be
@@ -27,16 +27,18 @@ for wanted in "$@"; do
   program) builds=yes ;;
   tests)
     builds=yes
-    # GoogleTest; Python 3, whose csv and json modules read the program's listings back; and the
-    # case-insensitive volume that the letter-case tests make (they skip without it).
-    packages+=(libgtest-dev python3 dosfstools fusefat)
+    # GoogleTest; Python 3, whose csv and json modules read the program's listings back; the
+    # case-insensitive volume that the letter-case tests make; and FUSE 3 for the volume whose
+    # write-back fails (those tests skip without them).
+    packages+=(libgtest-dev python3 dosfstools fusefat libfuse3-dev fuse3)
     ;;
   -*) usage ;;
   *) extra_packages+=("$wanted") ;;
   esac
 done
 if [[ $builds == yes ]]; then
-  packages+=(g++ cmake ninja-build)
+  # libedit-dev brings the static libraries that the release links too (ncurses, libbsd, libmd).
+  packages+=(g++ cmake ninja-build libedit-dev)
 fi
 if ((${#extra_packages[@]} > 0)); then
   packages+=("${extra_packages[@]}")

@@ -47,16 +47,55 @@ ConsoleInput& programConsoleInput() {
 
 }  // namespace
 
-ConsoleInput::ConsoleInput(ConsoleOutput& output)
-    : output_(output), inputIsDevice_(platform::host().isCharacterDevice(standardInput())) {}
+ConsoleInput::ConsoleInput(ConsoleOutput& output, std::span<const std::string_view> givenReplies)
+    : output_(output),
+      inputIsDevice_(platform::host().isCharacterDevice(standardInput())),
+      givenReplies_(givenReplies.begin(), givenReplies.end()) {}
 
 void ConsoleInput::showPrompt(std::string_view text) {
-  output_.putRecord(text);
+  if (!nextReplyIsGiven() && editsTypedReplies()) {
+    editorPrompt_ = output_.beginRecord(text);
+  } else {
+    output_.putRecord(text);
+  }
   output_.setContinueLine();
 }
 
+// Only a person at a terminal edits a line, and only where standard output is that screen.
+bool ConsoleInput::editsTypedReplies() {
+  if (!editorTried_) {
+    editorTried_ = true;
+    const platform::StandardTerminals& terminals = platform::host().standardTerminals();
+    if (terminals.input && terminals.output) {
+      editor_ = LineEditor::start(*terminals.output);
+    }
+  }
+  return editor_ != nullptr;
+}
+
 void ConsoleInput::readReply(io::TextField& field) {
-  output_.beforeReply();
+  platform::NameOrigin origin = platform::NameOrigin::commandLine;
+  if (nextReplyIsGiven()) {
+    readGivenReply();
+  } else {
+    output_.beforeReply();
+    readLine();
+    output_.afterReply();
+    origin = originOfReplies();
+  }
+  field = io::TextField::atLeast(field.width(), reply_, origin);
+}
+
+// Nobody typed the reply on the screen, so the line state stays as the prompt left it: the run
+// shows what it shows with the reply on a pipe.
+void ConsoleInput::readGivenReply() {
+  reply_ = givenReplies_[nextGivenReply_++];
+  if (reply_.size() > longestReply) {
+    failTooLong();
+  }
+}
+
+void ConsoleInput::readLine() {
   reply_.clear();
   while (true) {
     const char character = takeChar();
@@ -67,13 +106,20 @@ void ConsoleInput::readReply(io::TextField& field) {
     // Cut short, a longer reply could name another file than the one typed: a directory whose
     // list would then be overwritten, a source without its last letters.
     if (reply_.size() == longestReply) {
-      failRead(io::FailureCode::lineTooLong);
+      failTooLong();
     }
     reply_.push_back(character);
   }
   endReply();
-  output_.afterReply();
-  field = io::TextField::atLeast(field.width(), reply_, originOfReplies());
+}
+
+// The rest of a line typed at a terminal, and whatever was typed after it, was meant for this
+// program; left there, the shell would read it as its next command.
+void ConsoleInput::failTooLong() {
+  if (inputIsDevice_) {
+    platform::host().discardTypedInput(standardInput());
+  }
+  failRead(io::FailureCode::lineTooLong);
 }
 
 char ConsoleInput::takeChar() {
@@ -97,39 +143,44 @@ void ConsoleInput::refill() {
     // A later read meets the filler again; where standard input cannot seek, it is gone.
     platform::host().seekRelative(standardInput(), -static_cast<std::int64_t>(got - kept));
   }
+  readAhead_ += kept;
+  bytesFromInput_ = kept;
+  lineBuffer_.resize(kept);
+  readPos_ = 0;
   if (kept == 0) {
     if (!lineGoesOn) {
       failRead(io::FailureCode::endOfInput);
     }
-    lineBuffer_[0] = lineFeed;
-    readPos_ = 0;
+    lineBuffer_.push_back(lineFeed);
     validBytes_ = 1;
     return;
   }
   const bool endsInLineFeed = lineBuffer_[kept - 1] == lineFeed;
-  if (kept == lineBufferSize && !endsInLineFeed && inputIsDevice_) {
-    // The rest of the line, and whatever was typed after it, was meant for this program; left
-    // at the terminal, the shell would read it as its next command.
-    platform::host().discardTypedInput(standardInput());
-    failRead(io::FailureCode::lineTooLong);
+  // A read fills the buffer; the editor's line is as long as it was typed.
+  const bool fillsTheBuffer = kept == lineBufferSize && !editor_;
+  if (fillsTheBuffer && !endsInLineFeed && inputIsDevice_) {
+    failTooLong();
   }
   // Text, Ctrl-Z, then the Enter's CR LF: the operator ended the input on that line. A chunk of
   // one or two bytes never counts as that; CR LF alone is an empty reply.
   if (kept >= 3 && lineBuffer_[kept - 3] == endOfFileMark) {
     failRead(io::FailureCode::endOfInput);
   }
-  std::size_t valid = kept;
-  if (kept < lineBufferSize && !endsInLineFeed) {
-    lineBuffer_[valid++] = lineFeed;  // a last line without a line end reads as if it had one
+  if (!fillsTheBuffer && !endsInLineFeed) {
+    lineBuffer_.push_back(lineFeed);  // a last line without a line end reads as if it had one
   }
-  readPos_ = 0;
-  validBytes_ = static_cast<std::uint16_t>(valid);
+  validBytes_ = lineBuffer_.size();
 }
 
 std::size_t ConsoleInput::readChunk() {
+  if (editor_) {
+    lineBuffer_ = editor_->readLine(editorPrompt_);
+    return lineBuffer_.size();
+  }
   // A device gives a typed line per read. A pipe can give part of a line before its writer
   // sends the rest; acting on that part would act on half a name, so the reads go on until the
   // line is whole, the buffer is full or the input ends. A regular file gives it in one read.
+  lineBuffer_.resize(lineBufferSize);
   const std::span<char> buffer(lineBuffer_);
   std::size_t got = 0;
   do {
@@ -151,15 +202,24 @@ void ConsoleInput::endReply() {
     // The rest of a typed line is dropped; the next reply waits for a line of its own.
     validBytes_ = 0;
     readPos_ = 0;
+    readAhead_ = 0;
     return;
   }
   // From a file the lines follow one another: what was read ahead is the next reply.
   while (takeChar() != lineFeed) {
   }
+  readAhead_ = bytesFromInput_ > readPos_ ? bytesFromInput_ - readPos_ : 0;
 }
 
-void setUpConsoleInput() {
-  programInput.emplace(programConsoleOutput());
+void ConsoleInput::returnUnusedInput() {
+  if (readAhead_ > 0 && !inputIsDevice_) {
+    platform::host().seekRelative(standardInput(), -static_cast<std::int64_t>(readAhead_));
+  }
+  readAhead_ = 0;
+}
+
+void setUpConsoleInput(std::span<const std::string_view> givenReplies) {
+  programInput.emplace(programConsoleOutput(), givenReplies);
 }
 
 void showPrompt(std::string_view text) {
@@ -168,6 +228,12 @@ void showPrompt(std::string_view text) {
 
 void readReply(io::TextField& field) {
   programConsoleInput().readReply(field);
+}
+
+void returnUnusedInput() {
+  if (programInput) {
+    programInput->returnUnusedInput();
+  }
 }
 
 }  // namespace migral::console

@@ -89,17 +89,21 @@ void ConsoleOutput::writeLine(std::initializer_list<LineItem> items) {
 }
 
 void ConsoleOutput::putRecord(std::string_view record) {
+  writeText(beginRecord(record));
+}
+
+std::string_view ConsoleOutput::beginRecord(std::string_view record) {
   if (continueLine_) {
     // Behind a prompt whose reply did not end the line: the line-control blank is shown too.
-    writeText(record);
     continueLine_ = false;
-  } else {
-    if (lineOpen_) {
-      writeLineEnd();
-    }
-    writeText(record.substr(record.empty() ? 0 : 1));
+    lineOpen_ = true;
+    return record;
+  }
+  if (lineOpen_) {
+    writeLineEnd();
   }
   lineOpen_ = true;
+  return record.substr(record.empty() ? 0 : 1);
 }
 
 void ConsoleOutput::beforeReply() {
@@ -164,12 +168,14 @@ bool outputOnTerminal() {
   return programConsoleOutput().onTerminal();
 }
 
-void setUpConsole() {
+void setUpConsole(std::span<const std::string_view> givenReplies) {
   programOutput.emplace();
-  setUpConsoleInput();
+  setUpConsoleInput(givenReplies);
 }
 
 void finishConsole() {
+  // First the modes, in which the line end is written as it is.
+  platform::host().restoreTerminalModes();
   programConsoleOutput().finish();
 }
 

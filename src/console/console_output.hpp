@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -65,6 +66,9 @@ class ConsoleOutput {
   void writeLine(std::initializer_list<LineItem> items = {});
   // Writes one record: its first character is the line-control character.
   void putRecord(std::string_view record);
+  // Puts the record as putRecord does, but for its text, which is given back for whoever shows
+  // it next: a line editor shows a prompt itself, so that it can draw it again.
+  std::string_view beginRecord(std::string_view record);
   // The next record continues the current line (a prompt waits for its reply there).
   void setContinueLine() { continueLine_ = true; }
   // Whether a person reads standard output at a terminal: lines meant only for people go there,
@@ -99,10 +103,11 @@ bool outputOnTerminal();
 
 // Sets up the program's console channels afresh over the current host: sharedConsole,
 // inputIsDevice and the terminal's display are decided here from the standard handles, once for
-// the run.
-void setUpConsole();
+// the run. The given replies are the dialogue's first ones, in the place of input.
+void setUpConsole(std::span<const std::string_view> givenReplies = {});
 
-// The console's half of the I/O end step: ends the open output line.
+// The console's half of the I/O end step: ends the open output line, and leaves the terminal as
+// the program found it.
 void finishConsole();
 
 // Writes text to standard output as a console line is written: a full device or a refused write

@@ -30,6 +30,8 @@ constexpr auto targetRecordLength = static_cast<std::int32_t>(targetRecordSize);
 constexpr std::string_view userListInDirectory = "\\USERLIST.BBS"sv;
 constexpr std::string_view userListHere = "USERLIST.BBS"sv;
 
+constexpr std::string_view pasteQuotes = "\"'"sv;
+
 void showBannerAndAskForTheSource(io::TextField& sourceName) {
   console::writeLine({" MIGRAL version "sv, programVersion});
   console::writeLine({" Convert OPUS 1.1x user file to SIMPLEX 1.0x"sv});
@@ -45,6 +47,21 @@ void askForTheTargetDirectory(io::TextField& targetName) {
   console::writeLine({" I expect something as:  C:\\SIMPLEX {ENTER}."sv});
   console::showPrompt("  Enter SIMPLEX User PATHspec: "sv);
   console::readReply(targetName);
+}
+
+// A name pasted from a file manager comes in quotes (Explorer's "Copy as path", the drag and drop
+// of many terminals). Only a name that is not there as it stands, quotes and all, loses them,
+// so that a name that really holds them still works.
+io::TextField pastedName(const io::TextField& reply,
+                         bool (*present)(std::string_view, platform::NameOrigin)) {
+  const std::string_view name = io::preparedName(reply.text());
+  const bool quoted = name.size() >= 2 &&
+                      pasteQuotes.find(name.front()) != std::string_view::npos &&
+                      name.back() == name.front();
+  if (!quoted || present(name, reply.origin())) {
+    return reply;
+  }
+  return io::TextField::atLeast(nameFieldWidth, name.substr(1, name.size() - 2), reply.origin());
 }
 
 // The directory is used exactly as typed: the only separator added is the one in front of the
@@ -79,6 +96,11 @@ void convertEveryUser(io::RecordFile& source, io::RecordFile& target) {
     writeListRecord(target, recordNumber, targetBuffer);
     console::writeLine(
         {recordNumber, " "sv, console::LineItem::dosText(user.userName), converted.level});
+    // No record number is left for a user past this one.
+    if (recordNumber == io::lastRecordNumber) {
+      io::refuseRecordPastTheLastNumber(source, sourceBuffer);
+      return;
+    }
   }
 }
 
@@ -114,6 +136,7 @@ RunOutcome runConversion() {
   askForTheTargetDirectory(targetName);
   console::writeLine();
 
+  sourceName = pastedName(sourceName, io::fileExists);
   if (!io::fileExists(sourceName.text(), sourceName.origin())) {
     console::writeLine({" I couldn't find: "sv, console::LineItem::typedText(sourceName)});
     console::writeLine({" Run me again and get it right this time!"sv});
@@ -121,7 +144,7 @@ RunOutcome runConversion() {
     return RunOutcome::sourceNotFound;
   }
 
-  targetName = userListName(targetName);
+  targetName = userListName(pastedName(targetName, io::folderExists));
   console::writeLine({" Processing  OPUS: "sv, console::LineItem::typedText(sourceName)});
   console::writeLine({" Creating SIMPLEX: "sv, console::LineItem::typedText(targetName)});
 
@@ -130,6 +153,9 @@ RunOutcome runConversion() {
   io::reportRecordsWrittenTo(targetName.text());
   io::RecordFile& target = io::openRecordFile(targetName.text(), targetRecordLength,
                                               io::RecordFileUse::updating, targetName.origin());
+  // A medium too small for the whole list is found before the first record, which leaves the
+  // list as it was rather than part new and part old.
+  io::reserveRecords(target, io::recordsAtTheOpen(source, sourcePrefixSize));
   ListAtTheEnd list{
       .created = target.created, .lengthBefore = target.length, .recordLength = targetRecordLength};
   convertEveryUser(source, target);

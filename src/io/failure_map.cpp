@@ -74,6 +74,30 @@ constexpr auto failureMap = std::to_array<FailureRow>({
     // An I/O error, say: the record could not be stored, as on a full medium.
     {write, recordFile, anyOtherCause, endWith(FailureCode::noRoom)},
 
+    // The lock on a list. Another run that holds it would interleave its records with ours; a
+    // file system without locks (some network volumes) lets the run go on unlocked.
+    {open, listLock, HostCause::heldByAnotherRun, endWith(FailureCode::nameAlreadyOpen)},
+    {open, listLock, anyOtherCause, goOn},
+
+    // The room for a list's records, taken before the first is written: without it, not one
+    // record is written.
+    {write, roomForList, HostCause::mediumFull, endWith(FailureCode::noRoom)},
+    {write, roomForList, HostCause::quotaExceeded, endWith(FailureCode::noRoom)},
+    {write, roomForList, HostCause::fileTooLarge, endWith(FailureCode::noRoom)},
+    // A host or file system that cannot reserve, or a list opened read-only: the run goes on as
+    // it would without, and a record that does not fit whole is still taken back.
+    {write, roomForList, anyOtherCause, goOn},
+
+    // The folder of a list the run created, flushed as well as it can be: a drop folder that may
+    // be written but not read, or a file system that cannot flush a folder, is left as it is.
+    {write, listFolder, HostCause::noPermission, goOn},
+    {write, listFolder, HostCause::invalidRequest, goOn},
+    {write, listFolder, HostCause::notSupported, goOn},
+    {write, listFolder, HostCause::readOnlyMedium, endWith(FailureCode::writeDenied)},
+    {write, listFolder, HostCause::badHandle, endWith(FailureCode::writeDenied)},
+    // An I/O error, say: the list's name may be lost with the folder.
+    {write, listFolder, anyOtherCause, endWith(FailureCode::noRoom)},
+
     // The text of an output line or a prompt.
     {write, consoleText, HostCause::mediumFull, endWith(FailureCode::noRoom)},
     {write, consoleText, HostCause::quotaExceeded, endWith(FailureCode::noRoom)},

@@ -65,6 +65,11 @@ std::string shownOnStandardError(std::string_view name) {
 
 void failIo(FailureCode code, IoOperation operation, std::string_view name,
             platform::HostError error) {
+  failIoWithNote(code, operation, name, error, {});
+}
+
+void failIoWithNote(FailureCode code, IoOperation operation, std::string_view name,
+                    platform::HostError error, std::string_view note) {
   // An interrupt that comes from now on adds nothing to the report.
   beginOwnEnd();
   platform::Host& host = platform::host();
@@ -72,7 +77,10 @@ void failIo(FailureCode code, IoOperation operation, std::string_view name,
   const std::string shownName = shownOnStandardError(name);
   // A report that cannot be written still ends the program with its status.
   host.write(standardError, failureReport(code, operation, shownName));
-  if (host.standardTerminals().error) {
+  if (!note.empty()) {
+    // The note says in words what the files hold, for a person as for a script.
+    host.write(standardError, std::string(note) + std::string(lineEnd));
+  } else if (host.standardTerminals().error) {
     host.write(standardError, wordsAtTheTerminal(code, operation, shownName, error));
   }
   endProgram(exitStatusFailure);

@@ -49,4 +49,11 @@ std::string shownOnStandardError(std::string_view name);
 [[noreturn]] void failIo(FailureCode code, IoOperation operation, std::string_view name,
                          platform::HostError error = {});
 
+// As failIo, with one more line behind the report, ended as the report's lines are: what the
+// failure left in a file that whoever reads the file must know. It tells of the data, not of the
+// screen, so it goes to standard error whatever that is, and takes the place of the plain line
+// at a terminal, which would tell of the files otherwise.
+[[noreturn]] void failIoWithNote(FailureCode code, IoOperation operation, std::string_view name,
+                                 platform::HostError error, std::string_view note);
+
 }  // namespace migral::io

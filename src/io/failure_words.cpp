@@ -72,6 +72,8 @@ constexpr auto causeWords = std::to_array<CauseWords>({
      "it is a device, a FIFO or a socket, not a file that holds records"},
     {HostCause::heldByAnotherRun, anyCode, Subject::any, left,
      "another run of migral, or another program, is writing it"},
+    {HostCause::notSupported, anyCode, Subject::any, named,
+     "the file system it is on does not offer what was asked of it"},
     {HostCause::ioError, anyCode, Subject::any, named, "the medium or the device failed"},
     {HostCause::other, anyCode, Subject::any, named, "the system reported an error"},
 
@@ -86,6 +88,8 @@ constexpr auto causeWords = std::to_array<CauseWords>({
     {anyCause, FailureCode::endOfInput, Subject::any, left,
      "the input ended before an answer was given"},
     {anyCause, FailureCode::noRoom, Subject::any, left, "the medium is full"},
+    {anyCause, FailureCode::readError, Subject::any, left,
+     "it holds a user past record number 2147483647, the last a list can number"},
     {anyCause, FailureCode::tooManyOpenFiles, Subject::any, left,
      "20 record files are open already"},
     {anyCause, FailureCode::recordLengthOutOfRange, Subject::any, left,

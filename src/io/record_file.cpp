@@ -39,11 +39,13 @@ std::array<std::unique_ptr<RecordFile>, openFilePlaces> openFiles;
 
 // The write's own error decides the code; a file that could only be opened read-only is
 // refused for the cause that kept it from being opened for writing, as the plain words tell it.
-[[noreturn]] void failWrite(const RecordFile& file, platform::HostError error) {
+// A note, where there is one, follows the report.
+[[noreturn]] void failWrite(const RecordFile& file, platform::HostError error,
+                            std::string_view note = {}) {
   const bool openedReadOnly =
       file.access == FileAccess::readOnly && file.writeRefusal.cause != HostCause::none;
-  failIo(outcomeOf(IoOperation::write, Channel::recordFile, error.cause).code, IoOperation::write,
-         file.name, openedReadOnly ? file.writeRefusal : error);
+  failIoWithNote(outcomeOf(IoOperation::write, Channel::recordFile, error.cause).code,
+                 IoOperation::write, file.name, openedReadOnly ? file.writeRefusal : error, note);
 }
 
 // The part of a name before its last ".", the whole name when it has none.
@@ -86,12 +88,28 @@ platform::HostError moveTo(RecordFile& file, std::int64_t offset) {
   return error;
 }
 
+// What a reader of the list must be told when the list ends in part of a record.
+std::string tornRecordNote(const RecordFile& file, std::int32_t recordNumber) {
+  return "migral: the list could not be cut back: " + shownOnStandardError(file.name) +
+         " ends with " + std::to_string(file.position - recordStart(file, recordNumber)) +
+         " bytes of record " + std::to_string(recordNumber) +
+         ", which a reader of whole records must not take";
+}
+
 // A record of which only a part was stored past the file's old end would be read as a torn
 // user; the file goes back to its length before the write. What it held before is kept whole.
-void takeBackTornRecord(RecordFile& file, std::int64_t lengthBefore) {
+// Where even that fails, the report says what the list now ends with.
+[[noreturn]] void failShortWrite(RecordFile& file, std::int32_t recordNumber,
+                                 std::int64_t lengthBefore, platform::HostError error) {
   if (file.position > lengthBefore) {
-    host().truncateTo(file.handle, static_cast<std::uint64_t>(lengthBefore));
+    const platform::HostError cutBack =
+        host().truncateTo(file.handle, static_cast<std::uint64_t>(lengthBefore));
+    if (cutBack.cause != HostCause::none) {
+      failWrite(file, error, tornRecordNote(file, recordNumber));
+    }
+    file.length = lengthBefore;
   }
+  failWrite(file, error);
 }
 
 // One system read of a piece of the record into the file's buffer; the bytes obtained.
@@ -104,6 +122,30 @@ std::size_t readPiece(RecordFile& file) {
   }
   file.position += static_cast<std::int64_t>(got.bytes);
   return got.bytes;
+}
+
+// The record that starts at the offset, as readRecord delivers it.
+bool readRecordAt(RecordFile& file, std::int64_t start, std::span<char> destination) {
+  if (const auto error = moveTo(file, start); error.cause != HostCause::none) {
+    failRecordFile(IoOperation::read, file.name, error);
+  }
+  // A destination longer than the record takes the bytes that follow it in the file.
+  std::size_t copied = 0;
+  do {
+    const std::size_t got = readPiece(file);
+    if (got == 0) {
+      return false;
+    }
+    const std::size_t taken = std::min(got, destination.size() - copied);
+    std::copy_n(file.buffer.begin(), taken, destination.subspan(copied).begin());
+    copied += taken;
+  } while (copied < destination.size());
+  // The rest of the record is never looked at; the next record in sequence starts where this
+  // one ends, even when the last record of the file is short.
+  if (const auto error = moveTo(file, start + file.recordLength); error.cause != HostCause::none) {
+    failRecordFile(IoOperation::read, file.name, error);
+  }
+  return true;
 }
 
 bool isOpenUnder(std::string_view name) {
@@ -144,10 +186,12 @@ void openHandle(RecordFile& file, RecordFileUse use, platform::NameOrigin origin
     const platform::OpenResult result = create ? system.createNew(name, access, sharing)
                                                : system.openPresent(name, access, sharing);
     if (result.opened()) {
+      file.hostName = name;
+      file.use = use;
       file.handle = result.handle;
       file.access = access;
       file.length = static_cast<std::int64_t>(result.length);
-      file.created = !name.present;
+      file.created = create;
       if (access == FileAccess::readOnly) {
         file.writeRefusal = lastError;
       }
@@ -156,6 +200,21 @@ void openHandle(RecordFile& file, RecordFileUse use, platform::NameOrigin origin
     lastError = result.error();
   }
   failRecordFile(IoOperation::open, file.name, lastError);
+}
+
+// A list is held against other writers from its open: a second run that wrote it would
+// interleave its records with ours.
+void holdAgainstWriters(const RecordFile& file) {
+  platform::Host& system = host();
+  const platform::HostError error = system.lockAgainstWriters(file.handle);
+  if (error.cause == HostCause::none) {
+    return;
+  }
+  if (const FailureOutcome outcome = outcomeOf(IoOperation::open, Channel::listLock, error.cause);
+      !outcome.ignored) {
+    system.close(file.handle);
+    failIo(outcome.code, IoOperation::open, file.name, error);
+  }
 }
 
 // Two names that differ in their text can lead to one file ("OUT\.\USERLIST.BBS" and
@@ -188,11 +247,43 @@ RecordFile& takePlace(std::unique_ptr<RecordFile> file) {
   return **free;
 }
 
+// Room reserved for records that were never written; the records written are whole either way,
+// so a host that does not give it back loses no data, and nothing is reported.
+void giveBackRoomPastTheEnd(RecordFile& file) {
+  if (file.reservedEnd > file.length) {
+    host().giveBackRoom(file.handle, static_cast<std::uint64_t>(file.length));
+  }
+  file.reservedEnd = 0;
+}
+
+// Every record was handed to the host when it was written, but a host may hold it in a cache
+// until long after the program has ended, and lose it then: a list is on the medium before it is
+// closed, its name too when the run created it.
+void putOnTheMedium(RecordFile& file) {
+  platform::Host& system = host();
+  giveBackRoomPastTheEnd(file);
+  if (file.access != FileAccess::readOnly) {
+    if (const platform::HostError error = system.flushToDisk(file.handle);
+        error.cause != HostCause::none) {
+      failRecordFile(IoOperation::write, file.name, error);
+    }
+  }
+  if (file.created) {
+    if (const platform::HostError error = system.flushFolderOf(file.hostName);
+        error.cause != HostCause::none) {
+      failIoFor(IoOperation::write, Channel::listFolder, file.name, error);
+    }
+  }
+}
+
+// The place is free before the close, so that a failure reported for it does not close the file
+// a second time. Only a list's close is checked: a file that was only read loses nothing.
 void release(std::unique_ptr<RecordFile>& place) {
-  // Every record was handed to the host when it was written, so nothing is pending; a close
-  // that fails loses nothing and is not reported.
-  host().close(place->handle);
-  place.reset();
+  const std::unique_ptr<RecordFile> file = std::move(place);
+  const platform::HostError error = host().close(file->handle);
+  if (file->use == RecordFileUse::updating && error.cause != HostCause::none) {
+    failRecordFile(IoOperation::write, file->name, error);
+  }
 }
 
 }  // namespace
@@ -219,6 +310,11 @@ bool fileExists(std::string_view name, platform::NameOrigin origin) {
   return host().isPresent(prepared, origin) || isDeviceName(prepared);
 }
 
+bool folderExists(std::string_view name, platform::NameOrigin origin) {
+  const std::string_view prepared = preparedName(name);
+  return !prepared.empty() && host().resolveName(prepared, origin).folder;
+}
+
 RecordFile& openRecordFile(std::string_view name, std::int32_t recordLength, RecordFileUse use,
                            platform::NameOrigin origin) {
   const std::string_view prepared = preparedName(name);
@@ -233,6 +329,9 @@ RecordFile& openRecordFile(std::string_view name, std::int32_t recordLength, Rec
   }
   std::unique_ptr<RecordFile> file = newRecordFile(prepared, recordLength);
   openHandle(*file, use, origin);
+  if (use == RecordFileUse::updating) {
+    holdAgainstWriters(*file);
+  }
   refuseFileOpenAlready(*file);
   return takePlace(std::move(file));
 }
@@ -241,28 +340,38 @@ bool readRecord(RecordFile& file, std::int32_t recordNumber, std::span<char> des
   if (recordNumber < 1) {
     failIo(FailureCode::recordNumberBelowOne, IoOperation::read, file.name);
   }
-  if (const auto error = moveTo(file, recordStart(file, recordNumber));
-      error.cause != HostCause::none) {
-    failRecordFile(IoOperation::read, file.name, error);
+  return readRecordAt(file, recordStart(file, recordNumber), destination);
+}
+
+std::int32_t recordsAtTheOpen(const RecordFile& file, std::size_t count) {
+  const std::int64_t whole = file.length / file.recordLength;
+  const bool lastOneShort = file.length % file.recordLength >= static_cast<std::int64_t>(count);
+  return static_cast<std::int32_t>(
+      std::min<std::int64_t>(whole + (lastOneShort ? 1 : 0), lastRecordNumber));
+}
+
+void refuseRecordPastTheLastNumber(RecordFile& file, std::span<char> destination) {
+  if (readRecordAt(file, recordEnd(file, lastRecordNumber), destination)) {
+    failIo(FailureCode::readError, IoOperation::read, file.name);
   }
-  // A destination longer than the record takes the bytes that follow it in the file.
-  std::size_t copied = 0;
-  do {
-    const std::size_t got = readPiece(file);
-    if (got == 0) {
-      return false;
-    }
-    const std::size_t taken = std::min(got, destination.size() - copied);
-    std::copy_n(file.buffer.begin(), taken, destination.subspan(copied).begin());
-    copied += taken;
-  } while (copied < destination.size());
-  // The rest of the record is never looked at; the next record in sequence starts where this
-  // one ends, even when the last record of the file is short.
-  if (const auto error = moveTo(file, recordEnd(file, recordNumber));
-      error.cause != HostCause::none) {
-    failRecordFile(IoOperation::read, file.name, error);
+}
+
+void reserveRecords(RecordFile& file, std::int32_t records) {
+  if (records < 1) {
+    return;
   }
-  return true;
+  // Set before the call: a host that runs out of room part of the way may keep what it took.
+  file.reservedEnd = recordEnd(file, records);
+  const platform::HostError error =
+      host().reserveRoom(file.handle, static_cast<std::uint64_t>(file.reservedEnd));
+  if (error.cause == HostCause::none) {
+    return;
+  }
+  if (outcomeOf(IoOperation::write, Channel::roomForList, error.cause).ignored) {
+    file.reservedEnd = 0;
+    return;
+  }
+  failIoFor(IoOperation::write, Channel::roomForList, file.name, error);
 }
 
 void writeRecord(RecordFile& file, std::int32_t recordNumber, std::span<const char> source) {
@@ -281,8 +390,7 @@ void writeRecord(RecordFile& file, std::int32_t recordNumber, std::span<const ch
     const platform::Transfer put = host().write(file.handle, piece);
     file.position += static_cast<std::int64_t>(put.bytes);
     if (put.bytes < piece.size()) {
-      takeBackTornRecord(file, lengthBefore);
-      failWrite(file, put.error());
+      failShortWrite(file, recordNumber, lengthBefore, put.error());
     }
     file.length = std::max(file.length, file.position);
     done += piece.size();
@@ -292,15 +400,22 @@ void writeRecord(RecordFile& file, std::int32_t recordNumber, std::span<const ch
 void closeRecordFile(RecordFile& file) {
   const auto place = std::find_if(openFiles.begin(), openFiles.end(),
                                   [&file](const auto& open) { return open.get() == &file; });
-  if (place != openFiles.end()) {
-    release(*place);
+  if (place == openFiles.end()) {
+    return;
   }
+  if (file.use == RecordFileUse::updating) {
+    putOnTheMedium(file);
+  }
+  release(*place);
 }
 
+// After a failure report nothing more is reported: the report said what went wrong.
 void closeAllRecordFiles() {
   for (auto& place : openFiles) {
     if (place) {
-      release(place);
+      giveBackRoomPastTheEnd(*place);
+      host().close(place->handle);
+      place.reset();
     }
   }
 }

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <span>
 #include <string>
 #include <string_view>
@@ -20,6 +21,8 @@ namespace migral::io {
 inline constexpr std::size_t transferBufferSize = 1024;
 inline constexpr std::int32_t longestRecord = 65530;
 inline constexpr std::size_t openFilePlaces = 20;
+// Record numbers are 32 bits wide, as the list's readers count them.
+inline constexpr std::int32_t lastRecordNumber = std::numeric_limits<std::int32_t>::max();
 
 // What the program does with a record file, which decides how it is opened.
 enum class RecordFileUse : std::uint8_t {
@@ -30,23 +33,28 @@ enum class RecordFileUse : std::uint8_t {
   inspecting,
   // Written record by record: read-write where the host allows it, else read-only, else
   // write-only, so that a failure shows at the first transfer the access does not allow. Held
-  // against other writers from the open to the close.
+  // against other writers from the open to the close, and on the medium when it is closed.
   updating,
 };
 
 // One open record file. The layer owns it from its open to its close; callers hold a reference
 // and pass it back to the operations below.
 struct RecordFile {
-  std::string name;  // the prepared name it was opened under, as its reports show it
+  std::string name;             // the prepared name it was opened under, as its reports show it
+  platform::HostName hostName;  // the name as the open looked it up
   std::int32_t recordLength = 0;
+  RecordFileUse use = RecordFileUse::updating;
   platform::FileAccess access = platform::FileAccess::readWrite;  // what the open obtained
+  bool created = false;                                           // the open made the file
   platform::HostHandle handle;
   // Where the layer last left the file; reading or writing in sequence then needs no
   // positioning call.
   std::int64_t position = 0;
   // The file's length as far as the layer knows: what it was at the open, grown by the writes.
   std::int64_t length = 0;
-  bool created = false;  // the open created it
+  // Where the room reserved for the file's records ends; past its length that room is given
+  // back before the program ends.
+  std::int64_t reservedEnd = 0;
   // Why the host would not give a file to be updated the access to write it, when the open had
   // to take less: every write then fails for that cause, whatever the host calls the write's.
   platform::HostError writeRefusal;
@@ -65,6 +73,10 @@ bool isDeviceName(std::string_view preparedName);
 bool fileExists(std::string_view name,
                 platform::NameOrigin origin = platform::NameOrigin::redirected);
 
+// Whether the name is present as a directory. A blank name is not.
+bool folderExists(std::string_view name,
+                  platform::NameOrigin origin = platform::NameOrigin::redirected);
+
 // Opens the file when present, otherwise creates it empty (unless it is to be inspected), for
 // the use. Only a regular file is a record file, and a device name, a file that another open
 // record file, another process's run, or the console's output already has is refused. Returns
@@ -78,15 +90,34 @@ RecordFile& openRecordFile(std::string_view name, std::int32_t recordLength,
 // holds then is of no use.
 bool readRecord(RecordFile& file, std::int32_t recordNumber, std::span<char> destination);
 
+// How many records readRecord delivers from the file as long as it is as it was at the open:
+// those of which it holds at least `count` bytes; no more than a record number can name.
+std::int32_t recordsAtTheOpen(const RecordFile& file, std::size_t count);
+
+// Called once the last record number has been read: the file must end there. A file that holds
+// another record of `destination.size()` bytes cannot be read whole, and the program ends with
+// a read error; otherwise this returns, at the end of the file.
+void refuseRecordPastTheLastNumber(RecordFile& file, std::span<char> destination);
+
+// Takes the room on the medium for the file's first `records` records before the first of them
+// is written, so that a medium too small for them is found before any is: then the program ends
+// with F6422, every byte of the file as it was. Where the host cannot reserve, the writes go on
+// without. The file's length does not change; room left past its end when the program ends is
+// given back.
+void reserveRecords(RecordFile& file, std::int32_t records);
+
 // Writes the file's recordLength bytes from the source as the record, handed to the host
 // before it returns. The source holds exactly one record. A record that does not fit whole past
 // the file's end is taken back before the program ends, so the file never ends in part of one.
 void writeRecord(RecordFile& file, std::int32_t recordNumber, std::span<const char> source);
 
-// Closes the file, which stays on disk. The reference is of no use afterwards.
+// Closes the file, which stays on disk. A file opened for updating is on the medium first, with
+// its name when the open made it, and its close is checked: where either fails, the program
+// ends with a write failure. The reference is of no use afterwards.
 void closeRecordFile(RecordFile& file);
 
-// Closes every record file still open, in the order of their places.
+// Closes every record file still open, in the order of their places, as the end of the program
+// after a failure does: the room reserved past a file's end is given back, nothing is reported.
 void closeAllRecordFiles();
 
 }  // namespace migral::io

@@ -42,6 +42,7 @@ enum class HostCause : std::uint8_t {
   noMemory,          // the host had no memory for the request
   notAFile,          // a device, a FIFO or a socket: nothing that holds records
   heldByAnotherRun,  // another process holds the file against writers
+  notSupported,      // the host or its file system does not offer the call
   ioError,           // the medium or the device failed
   other,
 };
@@ -95,6 +96,7 @@ struct HostName {
   bool reachable = false;  // false: no host call can be given the name (a zero byte, or bytes
                            // that are no characters of the name's code page)
   bool present = false;    // a file or a folder of that name was there at the lookup
+  bool folder = false;     // what was there is a folder
   bool device = false;     // the host keeps the name for a device: it is present, and no file
 };
 
@@ -157,6 +159,13 @@ class Host {
   // Throws away what was typed at the terminal and not read yet; nothing where the handle is no
   // terminal.
   virtual void discardTypedInput(HostHandle handle) = 0;
+  // Remembers the modes of the terminal on the handle (echo, line editing, the keys that
+  // interrupt) as they are now, so that restoreTerminalModes gives them back after a line
+  // editor has changed them; nothing where the handle is no terminal, or the host has no modes.
+  virtual void keepTerminalModes(HostHandle handle) { static_cast<void>(handle); }
+  // Gives the terminal the modes keepTerminalModes remembered, if it remembered any. Safe in a
+  // signal handler: an interrupt in the middle of an edited line calls it.
+  virtual void restoreTerminalModes() {}
 
   // One system read of up to buffer.size() bytes; 0 bytes with no cause is the end of the data.
   virtual Transfer read(HostHandle handle, std::span<char> buffer) = 0;
@@ -189,12 +198,32 @@ class Host {
   // order the host lists them. Nothing when the folder cannot be read; the current folder for
   // an empty name.
   virtual std::vector<FolderEntry> listFolder(std::string_view name) = 0;
+  // Holds the file against every other writer for as long as it is open; a file that another
+  // process holds so gives HostCause::heldByAnotherRun. Where the share mode of the open does
+  // that already (Windows), it succeeds at once.
+  virtual HostError lockAgainstWriters(HostHandle handle) = 0;
+  // Takes the room on the medium for the file's first `length` bytes, holes included, so that
+  // writing them later does not find the medium full; neither the file's length nor a byte of
+  // it changes. HostCause::notSupported where the host or its file system cannot reserve.
+  virtual HostError reserveRoom(HostHandle handle, std::uint64_t length) = 0;
+  // Gives back the room that reserveRoom took past the file's end, the file being `length`
+  // bytes long; the file keeps its length and its bytes.
+  virtual HostError giveBackRoom(HostHandle handle, std::uint64_t length) = 0;
   // Cuts the file back to the length; the record-file layer takes back only what it has just
   // added, a record that did not fit whole.
   virtual HostError truncateTo(HostHandle handle, std::uint64_t length) = 0;
+  // Returns once every byte written to the file, and its length, are on the medium itself, not
+  // in a cache of the system or of the drive as far as the host can tell it.
+  virtual HostError flushToDisk(HostHandle handle) = 0;
+  // Returns once the folder that holds the name is on the medium, so that a file just created
+  // there is still found under its name after a crash. Where the host has no flush of a folder
+  // (Windows), it succeeds at once.
+  virtual HostError flushFolderOf(const HostName& name) = 0;
   // Whether two open handles lead to the same file, whatever names opened them.
   virtual bool sameFile(HostHandle first, HostHandle second) = 0;
-  virtual void close(HostHandle handle) = 0;
+  // Closes the handle; the error is what the system gave the close (a file system that writes
+  // the file back only then, such as NFS, reports its failure here).
+  virtual HostError close(HostHandle handle) = 0;
 
   // The host's own words for one of its error numbers (HostError::systemError): its name where
   // the host has one, and its message, so that a person can look it up ("ENOSPC: No space left

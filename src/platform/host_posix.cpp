@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>  // NOLINT(modernize-deprecated-headers): POSIX declares sigaction here
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "platform/host.hpp"
+#include "platform/host_posix_storage.hpp"
 #include "platform/letter_case.hpp"
 
 namespace migral::platform {
@@ -56,6 +58,10 @@ constexpr std::array errorCauses = {
     // A FIFO with nobody at its other end, a socket, a device that is not there.
     ErrorCause{ENXIO, HostCause::notAFile, "ENXIO"},
     ErrorCause{ENODEV, HostCause::notAFile, "ENODEV"},
+    // EOPNOTSUPP is ENOTSUP on Linux, and another number on macOS and the BSDs.
+    ErrorCause{ENOTSUP, HostCause::notSupported, "ENOTSUP"},
+    ErrorCause{EOPNOTSUPP, HostCause::notSupported, "EOPNOTSUPP"},
+    ErrorCause{ENOSYS, HostCause::notSupported, "ENOSYS"},
     ErrorCause{EIO, HostCause::ioError, "EIO"},
 };
 
@@ -71,9 +77,13 @@ HostCause causeOf(int error) {
   return entry != nullptr ? entry->cause : HostCause::other;
 }
 
+HostError errorOf(int error) {
+  return {.cause = causeOf(error), .systemError = error};
+}
+
 // The failure of the system call that has just set errno.
 HostError lastError() {
-  return {.cause = causeOf(errno), .systemError = errno};
+  return errorOf(errno);
 }
 
 OpenResult openFailure() {
@@ -207,22 +217,29 @@ OpenResult refusedForError(int descriptor) {
   return failure;
 }
 
-// A second run that wrote the same list would interleave its records with ours, so a list is
-// held by an exclusive lock for as long as it is open, and one that another process holds is
-// refused. Where the file system has no locks, the conversion goes on without one.
-OpenResult held(int descriptor, FileSharing sharing, std::uint64_t length) {
-  if (sharing == FileSharing::noOtherWriter) {
-    int locked = -1;
-    do {
-      locked = ::flock(descriptor, LOCK_EX | LOCK_NB);
-    } while (locked != 0 && errno == EINTR);
-    if (locked != 0 && errno == EWOULDBLOCK) {
-      OpenResult failure = refusedForError(descriptor);
-      failure.cause = HostCause::heldByAnotherRun;
-      return failure;
+// A stream that a parent left non-blocking (a pipe, a terminal) has no data yet, or no room: the
+// program waits until it is ready, as it would have on a blocking one.
+bool waitedUntilReady(int descriptor, short readiness) {
+  if (errno != EAGAIN && errno != EWOULDBLOCK) {
+    return false;
+  }
+  pollfd watched{.fd = descriptor, .events = readiness, .revents = 0};
+  while (::poll(&watched, 1, -1) < 0) {
+    if (errno != EINTR) {
+      return false;
     }
   }
-  return {.handle = HostHandle{descriptor}, .length = length};
+  return true;
+}
+
+// The folder that holds the path: what comes before its last "/", the root for "/NAME", and the
+// current folder for a name without a folder in front.
+std::string folderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) {
+    return ".";
+  }
+  return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 // A name that O_EXCL finds present is a file that appeared since the presence test, unless it
@@ -265,6 +282,11 @@ std::string_view characterSetLocale() {
 
 constexpr std::array<int, 3> interruptSignals = {SIGINT, SIGHUP, SIGTERM};
 
+// The terminal's modes as the program found them, and the descriptor they belong to (-1 until
+// they are kept); a signal handler reads them, so they are set before any line is edited.
+termios keptModes{};
+volatile sig_atomic_t keptModesTerminal = -1;
+
 // Set once, before the first signal handler is installed.
 InterruptHandler programInterruptHandler = nullptr;
 
@@ -305,13 +327,28 @@ class PosixHost final : public Host {
 
   void discardTypedInput(HostHandle handle) override { ::tcflush(descriptorOf(handle), TCIFLUSH); }
 
+  void keepTerminalModes(HostHandle handle) override {
+    const int descriptor = descriptorOf(handle);
+    if (::tcgetattr(descriptor, &keptModes) == 0) {
+      keptModesTerminal = descriptor;
+    }
+  }
+
+  // tcsetattr is safe in a signal handler; TCSANOW, since output that cannot drain (the terminal
+  // stopped with Ctrl-S) must not hold up the end of the program.
+  void restoreTerminalModes() override {
+    if (keptModesTerminal >= 0) {
+      ::tcsetattr(keptModesTerminal, TCSANOW, &keptModes);
+    }
+  }
+
   Transfer read(HostHandle handle, std::span<char> buffer) override {
     while (true) {
       const ssize_t got = ::read(descriptorOf(handle), buffer.data(), buffer.size());
       if (got >= 0) {
         return {static_cast<std::size_t>(got), HostCause::none};
       }
-      if (errno != EINTR) {
+      if (errno != EINTR && !waitedUntilReady(descriptorOf(handle), POLLIN)) {
         return transferFailure(0);
       }
     }
@@ -323,7 +360,7 @@ class PosixHost final : public Host {
       const ssize_t put =
           ::write(descriptorOf(handle), bytes.data() + written, bytes.size() - written);
       if (put < 0) {
-        if (errno == EINTR) {
+        if (errno == EINTR || waitedUntilReady(descriptorOf(handle), POLLOUT)) {
           continue;
         }
         return transferFailure(written);
@@ -358,12 +395,14 @@ class PosixHost final : public Host {
     HostName resolved{.path = resolvedPath(name), .reachable = true};
     struct stat status {};
     resolved.present = ::stat(resolved.path.c_str(), &status) == 0;
+    resolved.folder = resolved.present && S_ISDIR(status.st_mode);
     return resolved;
   }
 
   // The kind of file is known before the open, so that no device is opened at all, and checked
   // again on the open file; the open does not wait, should the name have become a FIFO since.
-  OpenResult openPresent(const HostName& name, FileAccess access, FileSharing sharing) override {
+  // Others are kept from writing by lockAgainstWriters; the open itself shares the file.
+  OpenResult openPresent(const HostName& name, FileAccess access, FileSharing) override {
     if (!name.reachable) {
       return {.handle = HostHandle{}, .cause = HostCause::invalidName};
     }
@@ -392,12 +431,12 @@ class PosixHost final : public Host {
     if (flags < 0 || ::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) != 0) {
       return refusedForError(descriptor);
     }
-    return held(descriptor, sharing, static_cast<std::uint64_t>(status.st_size));
+    return {.handle = HostHandle{descriptor}, .length = static_cast<std::uint64_t>(status.st_size)};
   }
 
   // The file is new, made by this open: whatever mode the process's file mask gave it, it is
   // the program's to write.
-  OpenResult createNew(const HostName& name, FileAccess access, FileSharing sharing) override {
+  OpenResult createNew(const HostName& name, FileAccess access, FileSharing) override {
     if (!name.reachable) {
       return {.handle = HostHandle{}, .cause = HostCause::invalidName};
     }
@@ -410,10 +449,52 @@ class PosixHost final : public Host {
       // Nothing was there to open: what is missing is a folder on the way.
       created.cause = HostCause::folderNotFound;
     }
-    if (!created.opened()) {
-      return created;
+    return created;
+  }
+
+  // An exclusive lock, which every run takes on its list: a second run that wrote the same list
+  // would interleave its records with ours.
+  HostError lockAgainstWriters(HostHandle handle) override {
+    int locked = -1;
+    do {
+      locked = ::flock(descriptorOf(handle), LOCK_EX | LOCK_NB);
+    } while (locked != 0 && errno == EINTR);
+    if (locked == 0) {
+      return {};
     }
-    return held(descriptorOf(created.handle), sharing, 0);
+    if (errno == EWOULDBLOCK) {
+      return {.cause = HostCause::heldByAnotherRun, .systemError = errno};
+    }
+    return lastError();
+  }
+
+  HostError reserveRoom(HostHandle handle, std::uint64_t length) override {
+    const int error = posix_storage::reserveRoom(descriptorOf(handle), length);
+    return error == 0 ? HostError{} : errorOf(error);
+  }
+
+  // Cut back to the length it has, a file gives back the blocks it holds past its end.
+  HostError giveBackRoom(HostHandle handle, std::uint64_t length) override {
+    return truncateTo(handle, length);
+  }
+
+  HostError flushToDisk(HostHandle handle) override {
+    const int error = posix_storage::flushFile(descriptorOf(handle));
+    return error == 0 ? HostError{} : errorOf(error);
+  }
+
+  HostError flushFolderOf(const HostName& name) override {
+    const std::string folder = folderOf(name.path);
+    int descriptor = -1;
+    do {
+      descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOCTTY | O_CLOEXEC);
+    } while (descriptor < 0 && errno == EINTR);
+    if (descriptor < 0) {
+      return lastError();
+    }
+    const int error = posix_storage::flushFolder(descriptor);
+    ::close(descriptor);
+    return error == 0 ? HostError{} : errorOf(error);
   }
 
   HostError truncateTo(HostHandle handle, std::uint64_t length) override {
@@ -460,7 +541,14 @@ class PosixHost final : public Host {
            firstStatus.st_dev == secondStatus.st_dev && firstStatus.st_ino == secondStatus.st_ino;
   }
 
-  void close(HostHandle handle) override { ::close(descriptorOf(handle)); }
+  // A close that a signal breaks off has closed the descriptor all the same on Linux, and may
+  // not be tried again there; what the file system owed is known from the flush before it.
+  HostError close(HostHandle handle) override {
+    if (::close(descriptorOf(handle)) == 0 || errno == EINTR) {
+      return {};
+    }
+    return lastError();
+  }
 
   // The program never sets a locale, so the message is the C library's own, in English.
   std::string systemErrorText(int systemError) override {

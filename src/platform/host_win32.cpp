@@ -55,6 +55,9 @@ constexpr std::array errorCauses = {
     ErrorCause{ERROR_FILE_TOO_LARGE, HostCause::fileTooLarge},
     ErrorCause{ERROR_NOT_ENOUGH_MEMORY, HostCause::noMemory},
     ErrorCause{ERROR_OUTOFMEMORY, HostCause::noMemory},
+    ErrorCause{ERROR_NOT_SUPPORTED, HostCause::notSupported},
+    ErrorCause{ERROR_INVALID_FUNCTION, HostCause::notSupported},
+    ErrorCause{ERROR_CALL_NOT_IMPLEMENTED, HostCause::notSupported},
     ErrorCause{ERROR_CRC, HostCause::ioError},
     ErrorCause{ERROR_IO_DEVICE, HostCause::ioError},
 };
@@ -233,6 +236,27 @@ OpenResult openWith(const HostName& name, DWORD disposition, FileAccess access,
     return refused(handle, lastError());
   }
   return {.handle = hostHandle(handle), .length = static_cast<std::uint64_t>(length.QuadPart)};
+}
+
+// What the file holds and the room the medium keeps for it, in bytes; nothing when the system
+// cannot tell.
+std::optional<FILE_STANDARD_INFO> standardInformation(HANDLE handle) {
+  FILE_STANDARD_INFO information{};
+  if (!GetFileInformationByHandleEx(handle, FileStandardInfo, &information, sizeof information)) {
+    return std::nullopt;
+  }
+  return information;
+}
+
+// Sets the room the medium keeps for the file. Below the file's length it would cut the file,
+// so the callers never ask for less than that.
+HostError setAllocation(HANDLE handle, std::int64_t size) {
+  FILE_ALLOCATION_INFO allocation{};
+  allocation.AllocationSize.QuadPart = size;
+  if (!SetFileInformationByHandle(handle, FileAllocationInfo, &allocation, sizeof allocation)) {
+    return lastError();
+  }
+  return {};
 }
 
 // The code page of UTF-8, and the ISO 8859 code pages, whose bytes 80-9F are the C1 controls.
@@ -424,8 +448,11 @@ class Win32Host final : public Host {
     }
     HostName resolved{.path = utf8Text(*wide), .reachable = true};
     resolved.device = isWindowsDeviceName(resolved.path);
-    resolved.present =
-        resolved.device || GetFileAttributesW(wide->c_str()) != INVALID_FILE_ATTRIBUTES;
+    const DWORD attributes =
+        resolved.device ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(wide->c_str());
+    resolved.present = resolved.device || attributes != INVALID_FILE_ATTRIBUTES;
+    resolved.folder = attributes != INVALID_FILE_ATTRIBUTES &&
+                      (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     return resolved;
   }
 
@@ -437,6 +464,47 @@ class Win32Host final : public Host {
   OpenResult createNew(const HostName& name, FileAccess access, FileSharing sharing) override {
     return openWith(name, CREATE_NEW, access, sharing);
   }
+
+  // The share mode of the open keeps every other writer out already.
+  HostError lockAgainstWriters(HostHandle) override { return {}; }
+
+  // The allocation is only ever raised: set below what the file holds, it would cut the file.
+  HostError reserveRoom(HostHandle handle, std::uint64_t length) override {
+    if (length > static_cast<std::uint64_t>(std::numeric_limits<LONGLONG>::max())) {
+      return {.cause = HostCause::fileTooLarge};
+    }
+    const auto information = standardInformation(win32Handle(handle));
+    if (!information) {
+      return lastError();
+    }
+    const auto wanted = static_cast<LONGLONG>(length);
+    if (wanted <= information->AllocationSize.QuadPart) {
+      return {};
+    }
+    return setAllocation(win32Handle(handle), wanted);
+  }
+
+  // Down to the file's length, never below it.
+  HostError giveBackRoom(HostHandle handle, std::uint64_t length) override {
+    const auto information = standardInformation(win32Handle(handle));
+    if (!information) {
+      return lastError();
+    }
+    constexpr auto largest = static_cast<std::uint64_t>(std::numeric_limits<LONGLONG>::max());
+    const LONGLONG kept =
+        std::max(static_cast<LONGLONG>(std::min(length, largest)), information->EndOfFile.QuadPart);
+    if (information->AllocationSize.QuadPart <= kept) {
+      return {};
+    }
+    return setAllocation(win32Handle(handle), kept);
+  }
+
+  HostError flushToDisk(HostHandle handle) override {
+    return FlushFileBuffers(win32Handle(handle)) ? HostError{} : lastError();
+  }
+
+  // Windows has no documented flush of a folder; only POSIX hosts flush one.
+  HostError flushFolderOf(const HostName&) override { return {}; }
 
   HostError truncateTo(HostHandle handle, std::uint64_t length) override {
     if (const HostError error = seekFromStart(handle, length); error.cause != HostCause::none) {
@@ -478,7 +546,9 @@ class Win32Host final : public Host {
     return firstIdentity && secondIdentity && sameFileIdentity(*firstIdentity, *secondIdentity);
   }
 
-  void close(HostHandle handle) override { CloseHandle(win32Handle(handle)); }
+  HostError close(HostHandle handle) override {
+    return CloseHandle(win32Handle(handle)) ? HostError{} : lastError();
+  }
 
   // The system's message in the user's language, as Windows' own tools show it, behind the
   // number that its documentation lists.

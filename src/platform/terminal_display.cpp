@@ -122,28 +122,6 @@ void appendUtf8(std::string& shown, char16_t character) {
   }
 }
 
-// The length of the UTF-8 character the text begins with; 0 when its first bytes are none.
-std::size_t utf8CharacterLength(std::string_view text) {
-  const unsigned char lead = byteOf(text.front());
-  for (const Utf8Form& form : utf8Forms) {
-    if (lead < form.firstLead || lead > form.lastLead) {
-      continue;
-    }
-    if (text.size() < form.length) {
-      return 0;
-    }
-    for (std::size_t at = 1; at < form.length; ++at) {
-      const unsigned char lowest = at == 1 ? form.lowestSecond : lowestContinuation;
-      const unsigned char highest = at == 1 ? form.highestSecond : highestContinuation;
-      if (byteOf(text[at]) < lowest || byteOf(text[at]) > highest) {
-        return 0;
-      }
-    }
-    return form.length;
-  }
-  return 0;
-}
-
 // The controls among the characters of UTF-8: C0, DEL, and C1 (U+0080-U+009F, C2 80-C2 9F).
 bool isUtf8Control(std::string_view character) {
   if (character.size() == 1) {
@@ -166,6 +144,27 @@ void appendTypedUtf8(std::string& shown, std::string_view text) {
 }
 
 }  // namespace
+
+std::size_t utf8CharacterLength(std::string_view text) {
+  const unsigned char lead = byteOf(text.front());
+  for (const Utf8Form& form : utf8Forms) {
+    if (lead < form.firstLead || lead > form.lastLead) {
+      continue;
+    }
+    if (text.size() < form.length) {
+      return 0;
+    }
+    for (std::size_t at = 1; at < form.length; ++at) {
+      const unsigned char lowest = at == 1 ? form.lowestSecond : lowestContinuation;
+      const unsigned char highest = at == 1 ? form.highestSecond : highestContinuation;
+      if (byteOf(text[at]) < lowest || byteOf(text[at]) > highest) {
+        return 0;
+      }
+    }
+    return form.length;
+  }
+  return 0;
+}
 
 void appendDosText(std::string& shown, std::string_view text, TerminalEncoding encoding) {
   if (encoding != TerminalEncoding::utf8) {

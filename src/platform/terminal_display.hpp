@@ -5,6 +5,7 @@
 // the window, make the terminal answer into the input), as ls shows names. The program's own
 // texts and line ends are not touched, and files and pipes get every byte as it is.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -28,6 +29,10 @@ void appendCodePage437(std::string& utf8, std::string_view text);
 // byte of a control character, and in UTF-8 every byte that is no part of a character, as "?".
 void appendTypedText(std::string& shown, std::string_view text,
                      platform::TerminalEncoding encoding);
+
+// The length of the UTF-8 character the text begins with; 0 when its first bytes are none, or
+// are only the start of one.
+std::size_t utf8CharacterLength(std::string_view text);
 
 // The typed text as the terminal is to show it.
 std::string typedTextShown(std::string_view text, platform::TerminalEncoding encoding);

@@ -240,6 +240,55 @@ TEST_F(ReplyInput, AReadErrorEndsTheProgramWithF6500) {
   EXPECT_EQ(host.error, readFailure(FailureCode::readError));
 }
 
+// What the program read past the line end of the last reply it used goes back to standard
+// input when it ends, for whoever reads the input next.
+struct UnusedInput {
+  const char* name;
+  bool device;
+  std::vector<std::string> chunks;
+  std::int64_t givenBack;  // how far the input is moved back; 0 for no call at all
+};
+
+TEST(UnusedInput, WhatWasReadPastTheLastReplyUsedIsGivenBack) {
+  const std::vector<UnusedInput> cases = {
+      {"a third line", false, {"A\r\nB\r\nC\r\n"}, 3},
+      {"nothing more", false, {"A\r\nB\r\n"}, 0},
+      // The line end the program adds behind a last line without one was never read.
+      {"a last line without a line end", false, {"A\r\nB"}, 0},
+      {"a reply in two reads", false, {"AA", "A\r\nB\r\nrest\r\n"}, 6},
+      // The filler at the end was stepped back over already.
+      {"filler at the end", false, {"A\r\nB\r\nC\x1a"}, 1},
+      {"input ends at the second reply", false, {"A\r\n"}, 0},
+      // A typed line that was not used is gone; a terminal cannot be moved back anyway.
+      {"typed at a terminal", true, {"A\r\n", "B\r\nC\r\n"}, 0},
+  };
+  for (const UnusedInput& unused : cases) {
+    SCOPED_TRACE(unused.name);
+    TestHost host;
+    host.inputIsDevice = unused.device;
+    host.inputChunks = unused.chunks;
+    platform::ScopedHost scoped(host);
+    Console console;
+    try {
+      for (int reply = 0; reply < 2; ++reply) {
+        TextField field(replyWidth);
+        console.input.readReply(field);
+      }
+    } catch (const testing::ProgramExit&) {
+      // The second reply may end the program; what was used is given back all the same.
+    }
+    host.calls.clear();
+    console.input.returnUnusedInput();
+    const auto seeks = host.callsOf(CallKind::seekRelative, TestHost::inputHandle);
+    if (unused.givenBack == 0) {
+      EXPECT_TRUE(seeks.empty());
+    } else {
+      ASSERT_EQ(seeks.size(), 1U);
+      EXPECT_EQ(seeks.front().offset, -unused.givenBack);
+    }
+  }
+}
+
 // The dialogue of two questions with a line after each reply, and the program's end.
 std::string dialogue(TestHost& host) {
   Console console;
@@ -345,6 +394,25 @@ TEST(ReplyOrigin, IsTypedAtATerminalAndRedirectedFromAPipeOrAFile) {
     EXPECT_EQ(field.origin(),
               terminal ? platform::NameOrigin::typed : platform::NameOrigin::redirected);
   }
+}
+
+// An operand comes in UTF-8 on Windows, where the program takes it from the wide command line.
+TEST(ReplyOrigin, IsTheCommandLineForAReplyGivenThere) {
+  TestHost host;
+  host.inputIsDevice = true;
+  host.inputIsTerminal = true;
+  host.inputChunks = {"typed\r\n"};
+  platform::ScopedHost scoped(host);
+  ConsoleOutput output;
+  const std::vector<std::string_view> operands = {"M\xc3\xbcLLER.DAT"};
+  ConsoleInput input(output, operands);
+  TextField given(replyWidth);
+  TextField typed(replyWidth);
+  input.readReply(given);
+  input.readReply(typed);
+  EXPECT_EQ(given.text(), padded("M\xc3\xbcLLER.DAT"));
+  EXPECT_EQ(given.origin(), platform::NameOrigin::commandLine);
+  EXPECT_EQ(typed.origin(), platform::NameOrigin::typed);
 }
 
 }  // namespace

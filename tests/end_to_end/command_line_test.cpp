@@ -1,5 +1,6 @@
 // The options of the real program, started as a process: what each prints, on which stream, with
-// which exit status, and that none of them starts the dialogue or touches a file.
+// which exit status, and that none of them starts the dialogue or touches a file, operands beside
+// them or not.
 
 #include <gtest/gtest.h>
 
@@ -63,9 +64,8 @@ TEST_F(CommandLineOptions, EachOptionAnswersOnItsStreamWithItsStatusAndRunsNoDia
       {{"--version"}, "migral 1.01" + lineEnd, "", 0},
       {{"--version", "--help"}, "migral 1.01" + lineEnd, "", 0},
       {{"--frob"}, "", "migral: unknown argument '--frob" + refusalTail, 64},
-      {{"opus/USER.DAT"}, "", "migral: unknown argument 'opus/USER.DAT" + refusalTail, 64},
-      {{"--help", "simplex"}, "", "migral: unknown argument 'simplex" + refusalTail, 64},
-      {{""}, "", "migral: unknown argument '" + refusalTail, 64},
+      {{"--help", "simplex"}, helpText(lineEnd), "", 0},
+      {{"a", "b", "c"}, "", "migral: unknown argument 'c" + refusalTail, 64},
       {{"--show-opus"}, "", "migral: option '--show-opus' needs a value" + usageTail, 64},
       {{"--show-opus", "opus/USER.DAT", "--show-simplex", "simplex/USERLIST.BBS"},
        "",

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "support/child_process.hpp"
+#include "support/private_mounts.hpp"
 #include "support/process.hpp"
 #include "support/program_target.hpp"
 #include "support/temp_dir.hpp"
@@ -38,16 +39,6 @@ std::string report(std::string_view codeAndOperation, std::string_view name) {
 
 std::string replies(std::string_view source, std::string_view target) {
   return std::string(source) + "\r\n" + std::string(target) + "\r\n";
-}
-
-std::vector<OpusUser> numberedUsers(int count, std::string_view prefix = "USER ") {
-  std::vector<OpusUser> users;
-  for (int number = 1; number <= count; ++number) {
-    users.push_back({.userName = std::string(prefix) + std::to_string(number),
-                     .levelCode = static_cast<std::uint8_t>(number * 7),
-                     .flagWord = static_cast<std::uint16_t>(number)});
-  }
-  return users;
 }
 
 void removeWriteBits(const fs::path& path) {
@@ -433,18 +424,11 @@ TEST_F(HostileEnvironment, AMediumThatFillsInAProgressLineEndsTheRunAtThatLine) 
   fs::create_directory(dir / "small");
   // The output goes to a file system of one page in a mount table of the run's own; what it
   // held is copied out before that table goes.
-  constexpr int cannotSetUp = 77;
-  const std::string script =
+  const ExitResult end = runWithMountsOfItsOwn(
       "mount -t tmpfs -o size=4k tmpfs small || exit 77; \"$0\" <replies >small/out 2>error; "
-      "status=$?; cp small/out out; exit $status";
-  std::vector<std::string> command = {"unshare", "--mount", "--propagation", "private",
-                                      "sh",      "-c",      script};
-  command.push_back(migralCommand().front());
-  const int nothing = openForChild("/dev/null", O_RDWR);
-  ChildProcess child(command, {nothing, nothing, nothing}, {.workingDirectory = dir.path()});
-  ::close(nothing);
-  const ExitResult end = child.wait(deadlineIn(60s));
-  if (end.exitStatus == cannotSetUp || !fs::exists(dir / "out")) {
+      "status=$?; cp small/out out; exit $status",
+      dir.path());
+  if (end.exitStatus == cannotMakeTheMounts || !fs::exists(dir / "out")) {
     GTEST_SKIP() << "a tmpfs in a private mount table cannot be made here";
   }
 

@@ -1,6 +1,6 @@
-// The sample user file that the build makes converts as the README's "Try it" shows it, byte for
-// byte but for the line ends (CR LF from the program, LF in the README), and both files of the
-// sample show their five users with the levels and flags.
+// The sample user file that the build makes converts by the README's first quick-start line as
+// its "Try it" shows it, byte for byte but for the line ends (CR LF from the program, LF in the
+// README), and both files of the sample show their five users with the levels and flags.
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::string_view tryItHeading = "\n## Try it\n";
-constexpr std::string_view tryItCommand = "printf 'opus/USER.DAT\\nsimplex\\n' | ../src/migral";
+constexpr std::string_view quickStartRun =
+    "&& build/src/migral build/samples/opus/USER.DAT build/samples/simplex\n";
 constexpr std::string_view showCommand = "../src/migral --show-simplex simplex/USERLIST.BBS";
 constexpr std::string_view fence = "```\n";
 
@@ -58,25 +59,25 @@ std::string withLineFeedsOnly(std::string text) {
 }
 
 TEST(SampleUsers, ConvertAsTheReadmeShows) {
-  const std::string section = tryItSection(readFile(MIGRAL_README));
-  ASSERT_NE(section.find(tryItCommand), std::string::npos)
-      << "the README's \"Try it\" no longer runs " << tryItCommand;
+  const std::string readme = readFile(MIGRAL_README);
+  ASSERT_NE(readme.find(quickStartRun), std::string::npos)
+      << "the README's quick start no longer runs " << quickStartRun;
+  const std::string section = tryItSection(readme);
   const std::string shown = shownOutput(section);
   ASSERT_FALSE(shown.empty()) << "the README's \"Try it\" shows no output";
   TempDir dir;
-  fs::create_directory(dir / "opus");
-  fs::create_directory(dir / "simplex");
-  fs::copy_file(MIGRAL_SAMPLE_USERS, dir / "opus/USER.DAT");
+  fs::create_directories(dir / "build/samples/opus");
+  fs::create_directory(dir / "build/samples/simplex");
+  fs::copy_file(MIGRAL_SAMPLE_USERS, dir / "build/samples/opus/USER.DAT");
 
   ProcessOptions options;
-  options.input = "opus/USER.DAT\nsimplex\n";
-  options.inputKind = InputKind::pipe;
+  options.extraArguments = {"build/samples/opus/USER.DAT", "build/samples/simplex"};
   options.workingDirectory = dir.path();
   const ProcessResult result = runMigral(options);
 
   EXPECT_EQ(result.exitStatus, 0) << result.error;
   EXPECT_EQ(withLineFeedsOnly(result.output), shown);
-  EXPECT_EQ(fs::file_size(dir / "simplex/USERLIST.BBS"), 5u * 152u);
+  EXPECT_EQ(fs::file_size(dir / "build/samples/simplex/USERLIST.BBS"), 5u * 152u);
 }
 
 ProcessResult runIn(const TempDir& dir, const std::vector<std::string>& arguments,

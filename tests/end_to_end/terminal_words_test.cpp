@@ -163,15 +163,10 @@ TEST_P(FailureOnATerminal, FollowsTheReportWithAPlainLineThatAFileNeverGets) {
   if (fullMedium && onTerminal.end.exitStatus == cannotSetUp) {
     GTEST_SKIP() << "a tmpfs in a private mount table cannot be made here";
   }
-  std::string plainLine = failure.plainLine;
+  const std::string& plainLine = failure.plainLine;
   if (fullMedium) {
-    // The records that fitted on the medium, the last one whole.
-    const std::string list = readFile(dir / "list.out");
-    ASSERT_GT(list.size(), 0U);
-    ASSERT_EQ(list.size() % recordSize, 0U) << "the list ends in part of a record";
-    plainLine += std::to_string(list.size() / recordSize) +
-                 " were written to simplex\\USERLIST.BBS, and no other byte of it or of the OPUS "
-                 "file changed.";
+    // The room for the whole list was not there: not one record was written.
+    EXPECT_EQ(readFile(dir / "list.out"), "");
   }
 
   EXPECT_EQ(onTerminal.end.exitStatus, 1);
@@ -230,7 +225,8 @@ INSTANTIATE_TEST_SUITE_P(
                     {},
                     report("F6422: WRITE", "simplex\\USERLIST.BBS"),
                     "migral: could not write simplex\\USERLIST.BBS, because the medium is full "
-                    "(ENOSPC: No space left on device); records 1 to ",
+                    "(ENOSPC: No space left on device); no record was written to "
+                    "simplex\\USERLIST.BBS, and no file was changed.",
                     Surroundings::fullMedium},
         FailureCase{"AnswerTooLong",
                     std::string(140, 'A') + "\n",

@@ -132,6 +132,23 @@ TEST_F(WindowsBuild, AListWithTheReadOnlyAttributeIsReportedAtTheFirstWriteAndSt
   EXPECT_EQ(readFile(list), "read-only list");
 }
 
+// A list opened read-only is not written, so it is not flushed either: Windows refuses to flush a
+// handle that may not write, and the run has nothing to put on the disk.
+TEST_F(WindowsBuild, AListWithTheReadOnlyAttributeAndNoUserToConvertEndsWithStatusZero) {
+  MIGRAL_SKIP_UNLESS_WINDOWS_BUILD("the read-only attribute is set with Windows' attrib");
+  writeFile(dir / "opus/EMPTY.DAT", "");
+  const fs::path list = dir / "simplex/USERLIST.BBS";
+  writeFile(list, "read-only list");
+  const std::string listing = setReadOnlyAttribute(list);
+  ASSERT_TRUE(listsReadOnly(listing, list)) << listing;
+
+  const ProcessResult result = run("opus\\EMPTY.DAT", "simplex");
+
+  EXPECT_EQ(result.error, "");
+  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_EQ(readFile(list), "read-only list");
+}
+
 TEST_F(WindowsBuild, ASourceWithTheReadOnlyAttributeIsReadNormally) {
   MIGRAL_SKIP_UNLESS_WINDOWS_BUILD("the read-only attribute is set with Windows' attrib");
   const fs::path source = dir / "opus/USER.DAT";
@@ -292,6 +309,24 @@ TEST_F(WindowsBuild, TheArgumentsAreTakenFromTheWideCommandLineInUtf8) {
   EXPECT_EQ(result.exitStatus, 64);
   EXPECT_EQ(result.error,
             "migral: unknown argument '" + argument + "'; 'migral --help' shows the usage\r\n");
+}
+
+// An operand comes from the wide command line, so that it names any file the system holds, with
+// characters that no code page of the console or of ANSI has; it shows in UTF-8.
+TEST_F(WindowsBuild, AnOperandNamesAnyFileTheSystemHolds) {
+  MIGRAL_SKIP_UNLESS_WINDOWS_BUILD("the wide command line is Windows'");
+  const std::string source = "opus\\M\u00fcller \u4e2d\u6587.DAT";
+  writeFile(dir / "opus/M\u00fcller \u4e2d\u6587.DAT", sourceBytes);
+
+  const ProcessResult result = runMigral({.workingDirectory = dir.path(),
+                                          .extraArguments = {source, "simplex"},
+                                          .environment = utf8Locale});
+
+  EXPECT_EQ(result.error, "");
+  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_NE(result.output.find(namesShown(source, "simplex\\USERLIST.BBS")), std::string::npos)
+      << result.output;
+  EXPECT_EQ(readFile(dir / "simplex/USERLIST.BBS"), listBytes);
 }
 
 // Windows keeps these names for devices in every folder; opening one opens a serial port, a

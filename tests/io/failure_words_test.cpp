@@ -45,6 +45,7 @@ TEST(FailureWords, GiveTheFailuresWithoutAHostCauseWordsOfTheirOwn) {
                                FailureCode::lineTooLong,
                                FailureCode::endOfInput,
                                FailureCode::noRoom,
+                               FailureCode::readError,
                                FailureCode::tooManyOpenFiles,
                                FailureCode::noMemory,
                                FailureCode::recordLengthOutOfRange,

@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #ifdef __linux__
@@ -19,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "io/failure_report.hpp"
 #include "io/record_file.hpp"
 #include "program.hpp"
 #include "support/temp_dir.hpp"
@@ -415,6 +417,50 @@ TEST_F(RecordFileFailures, AFullMediumNeverCutsTheListBelowItsLengthBeforeTheRun
   }
   expected.resize(page);
   EXPECT_EQ(testing::readFile(dir / "kept.bbs"), expected);
+}
+
+// Room reserved for records that were never written, because the source shrank or a failure
+// ended the run, is given back before the program ends: the medium keeps no more blocks for the
+// list than its records take.
+TEST_F(RecordFileFailures, RoomReservedPastTheRecordsWrittenIsGivenBack) {
+  std::filesystem::create_directory(dir / "medium");
+  for (const bool failureEndsTheRun : {false, true}) {
+    SCOPED_TRACE(failureEndsTheRun ? "a failure ends the run" : "the source shrank");
+    testing::writeFile(dir / "USER.DAT", std::string(100 * slotSize, 's'));
+    const ChildEnd end = inChild(dir.path(), [&] {
+      privateMountTable();
+      if (::mount("tmpfs", (dir / "medium").c_str(), "tmpfs", 0, "size=64k") != 0) {
+        cannotMake("mounting a tmpfs");
+      }
+      const ChildEnd run = runProgramPart(dir.path(), [failureEndsTheRun] {
+        RecordFile& source = openRecordFile("USER.DAT", slotSize, RecordFileUse::reading);
+        RecordFile& target = openRecordFile("medium\\USERLIST.BBS", targetSize);
+        reserveRecords(target, recordsAtTheOpen(source, 240));
+        std::filesystem::resize_file("USER.DAT", 2 * slotSize);
+        std::string slot(240, '?');
+        for (int number = 1; readRecord(source, number, slot); ++number) {
+          writeRecord(target, number, targetRecord(number));
+        }
+        if (failureEndsTheRun) {
+          failIo(FailureCode::readError, IoOperation::read, "USER.DAT");
+        }
+        closeRecordFile(source);
+        closeRecordFile(target);
+      });
+      struct stat status {};
+      ::stat((dir / "medium" / "USERLIST.BBS").c_str(), &status);
+      const std::string blocks = std::to_string(status.st_size) + " bytes in " +
+                                 std::to_string(status.st_blocks) + " blocks";
+      [[maybe_unused]] const ssize_t ignored = ::write(STDERR_FILENO, blocks.data(), blocks.size());
+      ::_exit(run.exitStatus);
+    });
+    if (faultCannotBeMade(end)) {
+      GTEST_SKIP() << "the fault cannot be made here: " << end.error;
+    }
+    EXPECT_EQ(end.exitStatus, failureEndsTheRun ? 1 : 0);
+    // One page of the tmpfs, 4096 bytes in blocks of 512, holds the two records.
+    EXPECT_TRUE(end.error.ends_with("304 bytes in 8 blocks")) << end.error;
+  }
 }
 
 TEST_F(RecordFileFailures, OnAReadOnlyMediumANewTargetIsRefusedAndAnOldOneStaysUnchanged) {

@@ -9,9 +9,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -583,6 +585,81 @@ TEST_F(RecordFiles, AWriteThatStoresLessThanTheRecordEndsTheProgramByItsCause) {
     RecordFile& target = openRecordFile("T", targetSize);
     EXPECT_EQ(reportOf(host, [&target] { writeRecord(target, 1, targetRecord(1, 'n')); }),
               failure.report);
+    closeAllRecordFiles();
+  }
+}
+
+// The list must never end in part of a record. Where the part stored cannot be taken back, the
+// report is followed by a line that says what the list ends with.
+TEST_F(RecordFiles, ATornRecordThatCannotBeTakenBackIsToldAfterTheReport) {
+  const std::string old = targetRecord(1, 'o') + targetRecord(2, 'o');
+  enterDirectory();
+  for (const bool cutBackFails : {false, true}) {
+    SCOPED_TRACE(cutBackFails ? "the cut-back fails" : "the cut-back works");
+    testing::writeFile(dir / "T", old);
+    TestHost host;
+    platform::ScopedHost scoped(host);
+    if (cutBackFails) {
+      host.failing[CallKind::truncateTo] = {HostCause::ioError, EIO};
+    }
+    // Record 3 goes past the end, and the medium takes 100 of its bytes.
+    host.fileWriteHook = [](HostHandle handle,
+                            std::span<const char> bytes) -> std::optional<platform::Transfer> {
+      const platform::Transfer stored = platform::systemHost().write(handle, bytes.first(100));
+      return platform::Transfer{stored.bytes, HostCause::mediumFull, ENOSPC};
+    };
+    RecordFile& target = openRecordFile("T", targetSize);
+    const std::string report =
+        reportOf(host, [&target] { writeRecord(target, 3, targetRecord(3, 'n')); });
+    closeAllRecordFiles();
+    const std::string written = testing::readFile(dir / "T");
+    std::string expected = "\r\nrun-time error F6422: WRITE(T)\r\n\r\n";
+    if (cutBackFails) {
+      expected +=
+          "migral: the list could not be cut back: T ends with 100 bytes of record 3, which a "
+          "reader of whole records must not take\r\n";
+      EXPECT_EQ(written, old + targetRecord(3, 'n').substr(0, 100));
+    } else {
+      EXPECT_EQ(written, old);
+    }
+    EXPECT_EQ(report, expected);
+    EXPECT_EQ(host.callsOf(CallKind::truncateTo).size(), 1U);
+  }
+}
+
+// A record number is 32 bits: a source with a slot past the last of them cannot be converted
+// whole, and ends with a read error once the records before it are read.
+TEST_F(RecordFiles, ASlotPastTheLastRecordNumberIsAReadError) {
+  testing::writeFile(dir / "S", slot(1));
+  enterDirectory();
+  for (const bool slotThere : {false, true}) {
+    SCOPED_TRACE(slotThere ? "the source holds the slot" : "the source ends before it");
+    TestHost host;
+    platform::ScopedHost scoped(host);
+    RecordFile& source = openRecordFile("S", slotSize, RecordFileUse::reading);
+    // The host stands in for a source of two tebibytes: the first read, of the last slot that a
+    // record number can name, finds it whole; the second finds the slot after it only where the
+    // case says so.
+    int reads = 0;
+    host.fileReadHook = [&](HostHandle, std::span<char> buffer) {
+      const bool pastTheLast = ++reads > 1;
+      return std::optional(
+          platform::Transfer{pastTheLast && !slotThere ? 0 : buffer.size(), HostCause::none});
+    };
+    std::array<char, prefixSize> prefix{};
+    ASSERT_TRUE(readRecord(source, lastRecordNumber, prefix));
+    EXPECT_EQ(host.callsOf(CallKind::seekFromStart, source.handle).back().offset,
+              std::int64_t{lastRecordNumber - 1} * std::int64_t{slotSize});
+    if (slotThere) {
+      EXPECT_EQ(reportOf(host, [&] { refuseRecordPastTheLastNumber(source, prefix); }),
+                "\r\nrun-time error F6500: READ(S)\r\n\r\n");
+    } else {
+      refuseRecordPastTheLastNumber(source, prefix);
+      EXPECT_EQ(host.error, "");
+    }
+    EXPECT_EQ(reads, 2);
+    EXPECT_EQ(host.callsOf(CallKind::seekFromStart, source.handle).size(), 1U)
+        << "the slot after the last number follows it, with no positioning call between";
     closeAllRecordFiles();
   }
 }

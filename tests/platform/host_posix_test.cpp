@@ -267,33 +267,37 @@ TEST_F(PosixHost, ANewFileIsWritableWhateverTheFileMask) {
 TEST_F(PosixHost, AFileHeldAgainstOtherWritersRefusesThemAndLetsReadersIn) {
   testing::writeFile(dir / "USERLIST.BBS", "list");
   const std::string name = dosName(dir, "USERLIST.BBS");
-  const OpenResult holder =
-      host.openPresent(host.resolveName(name), FileAccess::readWrite, FileSharing::noOtherWriter);
-  ASSERT_TRUE(holder.opened());
-  EXPECT_EQ(holder.length, 4U);
+  const auto openAndLock = [&](const platform::HostName& hostName, FileAccess access) {
+    const OpenResult opened = hostName.present
+                                  ? host.openPresent(hostName, access, FileSharing::noOtherWriter)
+                                  : host.createNew(hostName, access, FileSharing::noOtherWriter);
+    EXPECT_TRUE(opened.opened());
+    return std::pair(opened.handle, host.lockAgainstWriters(opened.handle).cause);
+  };
+  const auto [holder, held] = openAndLock(host.resolveName(name), FileAccess::readWrite);
+  EXPECT_EQ(held, HostCause::none);
   for (const FileAccess access : everyAccess) {
-    EXPECT_EQ(host.openPresent(host.resolveName(name), access, FileSharing::noOtherWriter).cause,
-              HostCause::heldByAnotherRun)
-        << "access " << static_cast<int>(access);
+    const auto [other, refused] = openAndLock(host.resolveName(name), access);
+    EXPECT_EQ(refused, HostCause::heldByAnotherRun) << "access " << static_cast<int>(access);
+    host.close(other);
   }
   const OpenResult reader =
       host.openPresent(host.resolveName(name), FileAccess::readOnly, FileSharing::anyone);
   EXPECT_TRUE(reader.opened());
   host.close(reader.handle);
-  host.close(holder.handle);
-  const OpenResult next =
-      host.openPresent(host.resolveName(name), FileAccess::readWrite, FileSharing::noOtherWriter);
-  EXPECT_TRUE(next.opened()) << "the file stays held after its holder closed it";
-  host.close(next.handle);
+  host.close(holder);
+  const auto [next, nextHeld] = openAndLock(host.resolveName(name), FileAccess::readWrite);
+  EXPECT_EQ(nextHeld, HostCause::none) << "the file stays held after its holder closed it";
+  host.close(next);
 
-  const OpenResult created = host.createNew(host.resolveName(dosName(dir, "NEW.BBS")),
-                                            FileAccess::readWrite, FileSharing::noOtherWriter);
-  ASSERT_TRUE(created.opened());
-  EXPECT_EQ(host.openPresent(host.resolveName(dosName(dir, "NEW.BBS")), FileAccess::readWrite,
-                             FileSharing::noOtherWriter)
-                .cause,
-            HostCause::heldByAnotherRun);
-  host.close(created.handle);
+  const auto [created, createdHeld] =
+      openAndLock(host.resolveName(dosName(dir, "NEW.BBS")), FileAccess::readWrite);
+  EXPECT_EQ(createdHeld, HostCause::none);
+  const auto [again, refused] =
+      openAndLock(host.resolveName(dosName(dir, "NEW.BBS")), FileAccess::readWrite);
+  EXPECT_EQ(refused, HostCause::heldByAnotherRun);
+  host.close(again);
+  host.close(created);
 }
 
 TEST_F(PosixHost, TheSameFileIsKnownUnderEveryNameThatLeadsToIt) {

@@ -25,12 +25,6 @@ namespace {
   throw std::runtime_error(what + ": " + std::strerror(errno));
 }
 
-int millisecondsLeft(Deadline deadline) {
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-      deadline - std::chrono::steady_clock::now());
-  return left.count() > 0 ? static_cast<int>(left.count()) : 0;
-}
-
 ExitResult exitResultOf(int status) {
   ExitResult result;
   if (WIFEXITED(status)) {
@@ -165,6 +159,12 @@ ExitResult ChildProcess::wait(Deadline deadline) {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
+}
+
+int millisecondsLeft(Deadline deadline) {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+      deadline - std::chrono::steady_clock::now());
+  return left.count() > 0 ? static_cast<int>(left.count()) : 0;
 }
 
 bool readUntil(int descriptor, std::string& into, std::string_view text, Deadline deadline) {

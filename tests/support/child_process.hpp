@@ -19,6 +19,9 @@ using Deadline = std::chrono::steady_clock::time_point;
 
 Deadline deadlineIn(std::chrono::milliseconds time);
 
+// The milliseconds to the deadline, as poll takes them; 0 once it has passed.
+int millisecondsLeft(Deadline deadline);
+
 struct ExitResult {
   int exitStatus = -1;  // -1 when the process did not exit normally
   int signal = 0;       // the signal that ended it, if one did

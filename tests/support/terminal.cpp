@@ -1,10 +1,12 @@
 #include "support/terminal.hpp"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <stdlib.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
@@ -57,6 +59,9 @@ Terminal::Terminal(const TerminalOptions& options)
   }
   closeOnExec(terminal);
   makeRawForTests(terminal);
+  if (options.nonBlocking && ::fcntl(terminal, F_SETFL, O_NONBLOCK) != 0) {
+    failWith("making the terminal non-blocking");
+  }
 
   int errorWriter = terminal;
   if (!options.errorFile.empty()) {
@@ -75,10 +80,12 @@ Terminal::Terminal(const TerminalOptions& options)
     errorReader_ = ends[0];
     errorWriter = ends[1];
   }
+  std::vector<std::string> environment = {"TERM"};
+  environment.insert(environment.end(), options.environment.begin(), options.environment.end());
   child_.emplace(options.command, std::array<int, 3>{terminal, terminal, errorWriter},
                  ChildSetting{.workingDirectory = options.workingDirectory,
                               .controllingTerminal = terminal,
-                              .environment = options.environment});
+                              .environment = environment});
   // The child holds the only other side now, so that its end closes the terminal.
   if (errorWriter != terminal) {
     ::close(errorWriter);
@@ -92,9 +99,28 @@ Terminal::~Terminal() {
   closeIfOpen(errorReader_);
 }
 
+// What the command writes meanwhile is read as the keys go in: a command that echoes them would
+// otherwise fill the terminal's output and stop reading the keys.
 void Terminal::type(std::string_view keys) {
+  constexpr std::size_t keysAtOnce = 64;
   while (!keys.empty()) {
-    const ssize_t put = ::write(controller_, keys.data(), keys.size());
+    pollfd watched{controller_, POLLIN | POLLOUT, 0};
+    const int ready = ::poll(&watched, 1, millisecondsLeft(deadline_));
+    if (ready < 0 && errno == EINTR) {
+      continue;
+    }
+    if (ready <= 0 || (watched.revents & (POLLIN | POLLOUT)) == 0) {
+      failWith("typing on the terminal");
+    }
+    if ((watched.revents & POLLIN) != 0) {
+      char buffer[4096];
+      const ssize_t got = ::read(controller_, buffer, sizeof buffer);
+      if (got > 0) {
+        output_.append(buffer, static_cast<std::size_t>(got));
+      }
+      continue;
+    }
+    const ssize_t put = ::write(controller_, keys.data(), std::min(keys.size(), keysAtOnce));
     if (put < 0 && errno == EINTR) {
       continue;
     }

@@ -27,8 +27,13 @@ struct TerminalOptions {
   // Not empty: standard error goes to this file instead, created or emptied first.
   std::filesystem::path errorFile{};
   std::chrono::seconds timeout{60};
-  // Changes to the command's environment, as ChildSetting takes them.
+  // Changes to the command's environment, as ChildSetting takes them. The terminal has no type
+  // (TERM) unless they name one: the program then reads typed lines as from any device, without
+  // its line editor.
   std::vector<std::string> environment{};
+  // The command finds its terminal non-blocking, as a parent may leave it: a read with nothing
+  // typed gives EAGAIN.
+  bool nonBlocking = false;
 };
 
 struct TerminalResult {

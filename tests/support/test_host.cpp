@@ -26,6 +26,19 @@ void TestHost::record(HostCall call) {
   calls.push_back(std::move(call));
 }
 
+std::optional<platform::HostError> TestHost::failure(CallKind kind) const {
+  const auto found = failing.find(kind);
+  return found == failing.end() ? std::nullopt : std::optional(found->second);
+}
+
+platform::HostError TestHost::unlessFailing(CallKind kind,
+                                            const std::function<platform::HostError()>& call) {
+  if (const auto injected = failure(kind)) {
+    return *injected;
+  }
+  return call();
+}
+
 HostHandle TestHost::standardHandle(platform::StandardStream stream) {
   switch (stream) {
     case platform::StandardStream::input:
@@ -168,7 +181,42 @@ platform::HostError TestHost::truncateTo(HostHandle handle, std::uint64_t length
   record({.kind = CallKind::truncateTo,
           .handle = handle,
           .offset = static_cast<std::int64_t>(length)});
-  return platform::systemHost().truncateTo(handle, length);
+  return unlessFailing(CallKind::truncateTo,
+                       [&] { return platform::systemHost().truncateTo(handle, length); });
+}
+
+platform::HostError TestHost::lockAgainstWriters(HostHandle handle) {
+  record({.kind = CallKind::lockAgainstWriters, .handle = handle});
+  return unlessFailing(CallKind::lockAgainstWriters,
+                       [&] { return platform::systemHost().lockAgainstWriters(handle); });
+}
+
+platform::HostError TestHost::reserveRoom(HostHandle handle, std::uint64_t length) {
+  record({.kind = CallKind::reserveRoom,
+          .handle = handle,
+          .offset = static_cast<std::int64_t>(length)});
+  return unlessFailing(CallKind::reserveRoom,
+                       [&] { return platform::systemHost().reserveRoom(handle, length); });
+}
+
+platform::HostError TestHost::giveBackRoom(HostHandle handle, std::uint64_t length) {
+  record({.kind = CallKind::giveBackRoom,
+          .handle = handle,
+          .offset = static_cast<std::int64_t>(length)});
+  return unlessFailing(CallKind::giveBackRoom,
+                       [&] { return platform::systemHost().giveBackRoom(handle, length); });
+}
+
+platform::HostError TestHost::flushToDisk(HostHandle handle) {
+  record({.kind = CallKind::flushToDisk, .handle = handle});
+  return unlessFailing(CallKind::flushToDisk,
+                       [&] { return platform::systemHost().flushToDisk(handle); });
+}
+
+platform::HostError TestHost::flushFolderOf(const platform::HostName& name) {
+  record({.kind = CallKind::flushFolderOf, .name = name.path});
+  return unlessFailing(CallKind::flushFolderOf,
+                       [&] { return platform::systemHost().flushFolderOf(name); });
 }
 
 std::vector<platform::FolderEntry> TestHost::listFolder(std::string_view name) {
@@ -180,9 +228,10 @@ bool TestHost::sameFile(HostHandle first, HostHandle second) {
   return platform::systemHost().sameFile(first, second);
 }
 
-void TestHost::close(HostHandle handle) {
+platform::HostError TestHost::close(HostHandle handle) {
   record({.kind = CallKind::close, .handle = handle});
-  platform::systemHost().close(handle);
+  const platform::HostError closed = platform::systemHost().close(handle);
+  return failure(CallKind::close).value_or(closed);
 }
 
 }  // namespace migral::testing

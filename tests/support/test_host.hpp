@@ -5,6 +5,7 @@
 // end of the process that throws instead of ending the test.
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -36,6 +37,11 @@ enum class CallKind {
   createNew,
   truncateTo,
   listFolder,
+  lockAgainstWriters,
+  reserveRoom,
+  giveBackRoom,
+  flushToDisk,
+  flushFolderOf,
   close,
   discardTypedInput,
 };
@@ -44,7 +50,7 @@ struct HostCall {
   CallKind kind{};
   platform::HostHandle handle{};
   std::size_t size = 0;     // bytes asked for by a read or a write
-  std::int64_t offset = 0;  // distance or offset of a seek, length of a truncation
+  std::int64_t offset = 0;  // distance or offset of a seek, length of a truncation or reservation
   std::string name{};       // the name looked up, listed, opened or created
   platform::NameOrigin origin = platform::NameOrigin::redirected;  // of a name looked up
   platform::FileAccess access = platform::FileAccess::readWrite;
@@ -90,6 +96,11 @@ class TestHost : public platform::Host {
   FileWriteHook fileWriteHook;
   FileReadHook fileReadHook;
 
+  // A call of one of these kinds gives the error and does not reach the system: lockAgainstWriters,
+  // reserveRoom, giveBackRoom, truncateTo, flushToDisk, flushFolderOf and close (which closes the
+  // handle all the same, as a failed close does).
+  std::map<CallKind, platform::HostError> failing;
+
   // Names the host keeps for its devices, as Windows keeps COM2.
   std::vector<std::string> deviceNames;
 
@@ -115,8 +126,13 @@ class TestHost : public platform::Host {
                                  platform::FileSharing sharing) override;
   std::vector<platform::FolderEntry> listFolder(std::string_view name) override;
   platform::HostError truncateTo(platform::HostHandle handle, std::uint64_t length) override;
+  platform::HostError lockAgainstWriters(platform::HostHandle handle) override;
+  platform::HostError reserveRoom(platform::HostHandle handle, std::uint64_t length) override;
+  platform::HostError giveBackRoom(platform::HostHandle handle, std::uint64_t length) override;
+  platform::HostError flushToDisk(platform::HostHandle handle) override;
+  platform::HostError flushFolderOf(const platform::HostName& name) override;
   bool sameFile(platform::HostHandle first, platform::HostHandle second) override;
-  void close(platform::HostHandle handle) override;
+  platform::HostError close(platform::HostHandle handle) override;
   // The real host's words, so that a test sees what an operator would.
   std::string systemErrorText(int systemError) override {
     return platform::systemHost().systemErrorText(systemError);
@@ -132,6 +148,11 @@ class TestHost : public platform::Host {
 
  private:
   void record(HostCall call);
+  // The error the test gave calls of the kind, if it gave one.
+  std::optional<platform::HostError> failure(CallKind kind) const;
+  // The call on the system's host, unless the test gave calls of the kind an error.
+  platform::HostError unlessFailing(CallKind kind,
+                                    const std::function<platform::HostError()>& call);
 
   std::size_t nextChunk_ = 0;
 };

@@ -134,4 +134,14 @@ std::string simplexFile(const std::vector<OpusUser>& users) {
   return bytes;
 }
 
+std::vector<OpusUser> numberedUsers(int count, std::string_view prefix) {
+  std::vector<OpusUser> users;
+  for (int number = 1; number <= count; ++number) {
+    users.push_back({.userName = std::string(prefix) + std::to_string(number),
+                     .levelCode = static_cast<std::uint8_t>(number * 7),
+                     .flagWord = static_cast<std::uint16_t>(number)});
+  }
+  return users;
+}
+
 }  // namespace migral::testing

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace migral::testing {
@@ -57,6 +58,9 @@ std::string opusFile(const std::vector<OpusUser>& users);
 
 // The SIMPLEX list that the conversion of these OPUS users has to give.
 std::string simplexFile(const std::vector<OpusUser>& users);
+
+// Users named by the prefix and their number from 1, each with a level code and flags of its own.
+std::vector<OpusUser> numberedUsers(int count, std::string_view prefix = "USER ");
 
 // The SIMPLEX user that the conversion of this OPUS user has to give.
 SimplexUser convertedUser(const OpusUser& user);
