@@ -32,7 +32,8 @@ std::string commandLine(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3 || std::string_view(argv[1]).size() != 1 || argv[1][0] < '0' || argv[1][0] > '2') {
+  if (argc < 3 || std::string_view(argv[1]).size() != 1 || argv[1][0] < '0' ||
+      argv[1][0] > '2') {
     return cannotStart;
   }
   std::array<HANDLE, 3> handles = {GetStdHandle(STD_INPUT_HANDLE), GetStdHandle(STD_OUTPUT_HANDLE),
