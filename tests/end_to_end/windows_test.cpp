@@ -378,7 +378,7 @@ TEST_F(WindowsBuild, TheNamesWindowsKeepsForDevicesAreNeverOpened) {
 // with the program. It asks for Enter after its last line or its failure report, and the window
 // stays until then; an interrupt closes it at once. Wine, started from a terminal, gives the
 // program a console of its own there, as Explorer does.
-class WindowOfItsOwn : public WindowsBuild {
+class WindowsBuildInAWindowOfItsOwn : public WindowsBuild {
  protected:
   void SetUp() override {
     MIGRAL_SKIP_UNLESS_WINDOWS_BUILD("a console window of its own is Windows'");
@@ -404,7 +404,7 @@ class WindowOfItsOwn : public WindowsBuild {
   std::optional<Terminal> terminal;
 };
 
-TEST_F(WindowOfItsOwn, StaysAfterTheLastLineUntilEnter) {
+TEST_F(WindowsBuildInAWindowOfItsOwn, StaysAfterTheLastLineUntilEnter) {
   ASSERT_TRUE(answerAndWaitForThePrompt("opus\\USER.DAT", "simplex")) << terminal->output();
   EXPECT_TRUE(stillWaits());
   terminal->type("\r");
@@ -417,7 +417,7 @@ TEST_F(WindowOfItsOwn, StaysAfterTheLastLineUntilEnter) {
   EXPECT_EQ(readFile(dir / "simplex/USERLIST.BBS"), listBytes);
 }
 
-TEST_F(WindowOfItsOwn, StaysAfterAFailureReportUntilEnter) {
+TEST_F(WindowsBuildInAWindowOfItsOwn, StaysAfterAFailureReportUntilEnter) {
   ASSERT_TRUE(answerAndWaitForThePrompt("opus\\USER.DAT", "NODIR")) << terminal->output();
   EXPECT_TRUE(stillWaits());
   terminal->type("\r");
@@ -427,7 +427,7 @@ TEST_F(WindowOfItsOwn, StaysAfterAFailureReportUntilEnter) {
   EXPECT_EQ(result.error, "\r\nrun-time error F6416: OPEN(NODIR\\USERLIST.BBS)\r\n\r\n");
 }
 
-TEST_F(WindowOfItsOwn, ClosesAtOnceOnAnInterruptWithTheProgramsStatus) {
+TEST_F(WindowsBuildInAWindowOfItsOwn, ClosesAtOnceOnAnInterruptWithTheProgramsStatus) {
   ASSERT_TRUE(answerAndWaitForThePrompt("opus\\NOPE.DAT", "simplex")) << terminal->output();
   terminal->type("\x03");  // Ctrl-C
   const TerminalResult result = terminal->finish();
