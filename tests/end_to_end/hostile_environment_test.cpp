@@ -335,7 +335,7 @@ class ConsoleOutputIntoARecordFile : public HostileEnvironment,
 TEST_P(ConsoleOutputIntoARecordFile, IsRefusedAtTheOpenOfThatFile) {
   if (programIsWindowsBuild()) {
     GTEST_SKIP() << "wine cannot tell which file a standard handle that a POSIX process handed "
-                    "down leads to (GetFileInformationByHandle fails on it)";
+                    "down leads to";
   }
   const RedirectedInto& redirected = GetParam();
   const std::string oldList = simplexFile(numberedUsers(5, "OLD "));
