@@ -41,9 +41,14 @@ bool knownTerminalType() {
 // alone (Linux, macOS).
 constexpr std::array<const char*, 3> utf8Locales = {"", "C.UTF-8", "UTF-8"};
 
+// Asked of the locale in use: a statically linked C library answers nl_langinfo_l with the C
+// locale's codeset for a locale that no thread has used yet.
 bool showsUtf8(locale_t locale) {
-  const std::string_view codeset = ::nl_langinfo_l(CODESET, locale);
-  return sameIgnoringCase(codeset, "UTF-8") || sameIgnoringCase(codeset, "UTF8");
+  const locale_t before = ::uselocale(locale);
+  const std::string_view codeset = ::nl_langinfo(CODESET);
+  const bool utf8 = sameIgnoringCase(codeset, "UTF-8") || sameIgnoringCase(codeset, "UTF8");
+  ::uselocale(before);
+  return utf8;
 }
 
 // Made once, on the first need; none where the system has no UTF-8 locale, and then the editor

@@ -163,13 +163,13 @@ TEST_F(LineEditor, TypedBytesReachTheReplyUnchanged) {
   struct Case {
     std::string name;  // as typed, and as the file is named
     std::vector<std::string> environment;
-    // How the prompt's line shows it as typed: a letter as itself where the system has a UTF-8
-    // locale for the editor (a static program has none), else by its code.
+    // How the prompt's line shows it as typed: a letter as itself in a UTF-8 locale (every
+    // system of today has C.UTF-8, and a static program finds it too), else by its code.
     std::vector<std::string> onTheScreen;
     std::size_t completedFrom;  // the bytes typed before Tab: "opus/M" and the next character
   };
   const Case cases[] = {
-      {"opus/Müller.DAT", utf8Terminal, {"opus/Müller.DAT"s, "opus/M\\U+00FCller.DAT"s}, 8},
+      {"opus/Müller.DAT", utf8Terminal, {"opus/Müller.DAT"s}, 8},
       // In a single-byte locale the editor shows a byte it cannot name by its code.
       {"opus/M\xfcller.DAT", cTerminal, {"opus/M\\U+DCFCller.DAT"s}, 7},
   };
