@@ -35,6 +35,7 @@ std::string wordsAtTheTerminal(FailureCode code, IoOperation operation, std::str
       .shownSystemError = systemError,
       .shownListName = list ? std::optional<std::string_view>(shownList) : std::nullopt,
       .recordsWritten = list ? list->written : 0,
+      .recordsInDoubt = list && list->onTheMediumInDoubt,
   };
   return failureWords(facts);
 }

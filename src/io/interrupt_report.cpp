@@ -46,6 +46,8 @@ std::string line;
 std::size_t countStart = 0;
 // The list's name as the program holds it; the line holds it as standard error shows it.
 std::string namedList;
+// Only the program's own thread reads it, for the words after a failure report.
+bool listBeingPutOnTheMedium = false;
 
 // The count's decimal digits at the place; gives the place behind them. By hand: no function of
 // the standard library is sure to be safe in a handler, but for a few such as memcpy.
@@ -101,6 +103,7 @@ void catchInterrupts() {
   state.store(ProgramState::idle);
   listNamed.store(false);
   recordsInList.store(0);
+  listBeingPutOnTheMedium = false;
   platform::host().catchInterrupts(answerInterrupt);
 }
 
@@ -162,7 +165,13 @@ std::optional<ListRecords> recordsWrittenToList() {
   if (!listNamed.load()) {
     return std::nullopt;
   }
-  return ListRecords{.listName = namedList, .written = recordsInList.load()};
+  return ListRecords{.listName = namedList,
+                     .written = recordsInList.load(),
+                     .onTheMediumInDoubt = listBeingPutOnTheMedium};
+}
+
+void beginPuttingListOnTheMedium() {
+  listBeingPutOnTheMedium = true;
 }
 
 void answerInterrupt(platform::HostInterrupt interrupt) {

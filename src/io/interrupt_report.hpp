@@ -37,8 +37,14 @@ void beginOwnEnd();
 struct ListRecords {
   std::string_view listName;  // prepared: without the blanks around it
   std::int32_t written = 0;   // records 1 to this number
+  // The list is being put on the medium: until that has been done, the records handed to the
+  // host may not all be there.
+  bool onTheMediumInDoubt = false;
 };
 std::optional<ListRecords> recordsWrittenToList();
+
+// Every record of the list has been written; from now on it is being put on the medium.
+void beginPuttingListOnTheMedium();
 
 // The program's answer to an interrupt, called by the host's handler: it does only what is safe
 // in a signal handler.

@@ -6,6 +6,7 @@
 
 #include "io/failure_map.hpp"
 #include "io/failure_report.hpp"
+#include "io/interrupt_report.hpp"
 #include "io/text_field.hpp"
 #include "platform/letter_case.hpp"
 
@@ -261,6 +262,7 @@ void giveBackRoomPastTheEnd(RecordFile& file) {
 // closed, its name too when the run created it.
 void putOnTheMedium(RecordFile& file) {
   platform::Host& system = host();
+  beginPuttingListOnTheMedium();
   giveBackRoomPastTheEnd(file);
   if (file.access != FileAccess::readOnly) {
     if (const platform::HostError error = system.flushToDisk(file.handle);
