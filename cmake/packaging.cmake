@@ -3,8 +3,8 @@
 #            program in bin/, the manual page gzipped in share/man/man1/ and the README and the
 #            licence notices of the libraries linked into the program (NOTICES) in
 #            share/doc/migral/ (under /usr in the .deb);
-#   Windows: migral-<version>-win64.zip with migral.exe, the README, the manual as text and the
-#            notices (NOTICES.txt).
+#   Windows: migral-<version>-win64.zip with migral.exe, the README, the manual as text, the
+#            notices (NOTICES.txt) and a note on running the program, RUNNING.txt.
 
 if(WIN32)
   set(program_destination .)
@@ -27,6 +27,9 @@ if(MIGRAL_NOTICES_FILE)
   else()
     install(FILES ${MIGRAL_NOTICES_FILE} DESTINATION ${readme_destination})
   endif()
+endif()
+if(WIN32)
+  install(FILES ${MIGRAL_WINDOWS_NOTE} DESTINATION .)
 endif()
 
 set(MIGRAL_PACKAGE_MAINTAINER "MIGRAL maintainers <maintainers@migral.invalid>"

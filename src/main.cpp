@@ -1,17 +1,16 @@
 // MIGRAL: converts an OPUS 1.1x user file into a SIMPLEX 1.0x user list. Everything the
-// conversion needs comes from the operator's two replies; the command line only asks for help or
-// the version.
+// conversion needs comes from the operator's two replies, typed, piped or given on the command
+// line.
 
-#include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/host.hpp"
 #include "program.hpp"
 
 int main(int argc, char** argv) {
-  const std::span<char*> words(argv, static_cast<std::size_t>(argc));
-  // The first word is the program's own name, when the system gives one at all.
-  const std::vector<std::string_view> arguments(words.begin() + (words.empty() ? 0 : 1),
-                                                words.end());
+  const std::vector<std::string> words = migral::platform::programArguments(argc, argv);
+  const std::vector<std::string_view> arguments(words.begin(), words.end());
   migral::runProgram(arguments);
 }

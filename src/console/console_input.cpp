@@ -26,6 +26,13 @@ platform::HostHandle standardInput() {
   io::failIo(code, io::IoOperation::read, io::consoleName);
 }
 
+// A reply typed at the console is in the console's own code page; one from a pipe or a file is
+// in the code page DOS read names in.
+platform::NameOrigin originOfReplies() {
+  return platform::host().standardTerminals().input ? platform::NameOrigin::typed
+                                                    : platform::NameOrigin::redirected;
+}
+
 // Ctrl-Z and NUL at the end of a read are filler behind the text, not part of it.
 bool isFiller(char character) {
   return character == endOfFileMark || character == '\0';
@@ -67,14 +74,16 @@ bool ConsoleInput::editsTypedReplies() {
 }
 
 void ConsoleInput::readReply(io::TextField& field) {
+  platform::NameOrigin origin = platform::NameOrigin::commandLine;
   if (nextReplyIsGiven()) {
     readGivenReply();
   } else {
     output_.beforeReply();
     readLine();
     output_.afterReply();
+    origin = originOfReplies();
   }
-  field = io::TextField::atLeast(field.width(), reply_);
+  field = io::TextField::atLeast(field.width(), reply_, origin);
 }
 
 // Nobody typed the reply on the screen, so the line state stays as the prompt left it: the run

@@ -55,26 +55,28 @@ void askForTheTargetDirectory(io::TextField& targetName) {
 // A name pasted from a file manager comes in quotes (Explorer's "Copy as path", the drag and drop
 // of many terminals). Only a name that is not there as it stands, quotes and all, loses them,
 // so that a name that really holds them still works.
-io::TextField pastedName(const io::TextField& reply, bool (*present)(std::string_view)) {
+io::TextField pastedName(const io::TextField& reply,
+                         bool (*present)(std::string_view, platform::NameOrigin)) {
   const std::string_view name = io::preparedName(reply.text());
   const bool quoted = name.size() >= 2 &&
                       pasteQuotes.find(name.front()) != std::string_view::npos &&
                       name.back() == name.front();
-  if (!quoted || present(name)) {
+  if (!quoted || present(name, reply.origin())) {
     return reply;
   }
-  return io::TextField::atLeast(nameFieldWidth, name.substr(1, name.size() - 2));
+  return io::TextField::atLeast(nameFieldWidth, name.substr(1, name.size() - 2), reply.origin());
 }
 
 // The directory is used exactly as typed: the only separator added is the one in front of the
-// list's name, and a blank reply means the current directory.
+// list's name, and a blank reply means the current directory. The name comes from where the
+// directory came from.
 io::TextField userListName(const io::TextField& directory) {
   if (directory.trimmedLength() == 0) {
-    return io::TextField::atLeast(nameFieldWidth, userListHere);
+    return io::TextField::atLeast(nameFieldWidth, userListHere, directory.origin());
   }
   std::string composed(directory.trimmed());
   composed += userListInDirectory;
-  return io::TextField::atLeast(nameFieldWidth, composed);
+  return io::TextField::atLeast(nameFieldWidth, composed, directory.origin());
 }
 
 // An interrupt tells how many records the list holds: records 1 to recordNumber, once this one
@@ -144,7 +146,7 @@ RunOutcome runConversion() {
   console::writeLine();
 
   sourceName = pastedName(sourceName, io::fileExists);
-  if (!io::fileExists(sourceName.text())) {
+  if (!io::fileExists(sourceName.text(), sourceName.origin())) {
     console::writeLine({" I couldn't find: "sv, console::LineItem::typedText(sourceName)});
     console::writeLine({" Run me again and get it right this time!"sv});
     showNearestName(sourceName);
@@ -155,11 +157,11 @@ RunOutcome runConversion() {
   console::writeLine({" Processing  OPUS: "sv, console::LineItem::typedText(sourceName)});
   console::writeLine({" Creating SIMPLEX: "sv, console::LineItem::typedText(targetName)});
 
-  io::RecordFile& source =
-      io::openRecordFile(sourceName.text(), sourceRecordLength, io::RecordFileUse::reading);
+  io::RecordFile& source = io::openRecordFile(sourceName.text(), sourceRecordLength,
+                                              io::RecordFileUse::reading, sourceName.origin());
   io::reportRecordsWrittenTo(targetName.text());
-  io::RecordFile& target =
-      io::openRecordFile(targetName.text(), targetRecordLength, io::RecordFileUse::updating);
+  io::RecordFile& target = io::openRecordFile(targetName.text(), targetRecordLength,
+                                              io::RecordFileUse::updating, targetName.origin());
   // A medium too small for the whole list is found before the first record, which leaves the
   // list as it was rather than part new and part old.
   io::reserveRecords(target, io::recordsAtTheOpen(source, sourcePrefixSize));

@@ -35,6 +35,7 @@ std::string wordsAtTheTerminal(FailureCode code, IoOperation operation, std::str
       .shownSystemError = systemError,
       .shownListName = list ? std::optional<std::string_view>(shownList) : std::nullopt,
       .recordsWritten = list ? list->written : 0,
+      .recordsInDoubt = list && list->onTheMediumInDoubt,
   };
   return failureWords(facts);
 }
@@ -70,6 +71,8 @@ void failIo(FailureCode code, IoOperation operation, std::string_view name,
 
 void failIoWithNote(FailureCode code, IoOperation operation, std::string_view name,
                     platform::HostError error, std::string_view note) {
+  // An interrupt that comes from now on adds nothing to the report.
+  beginOwnEnd();
   platform::Host& host = platform::host();
   const platform::HostHandle standardError = host.standardHandle(platform::StandardStream::error);
   const std::string shownName = shownOnStandardError(name);

@@ -83,8 +83,8 @@ constexpr auto causeWords = std::to_array<CauseWords>({
      "the program has that file open already, as the OPUS file or as the file its output goes "
      "to"},
     {anyCause, FailureCode::lineTooLong, Subject::any, left,
-     "it is too long: a line typed at a terminal must fit the console's 132 bytes, its Enter "
-     "included, and no answer may pass 4096 characters"},
+     "it is too long: no answer may pass 4096 characters, and a line typed at a terminal "
+     "without the line editor must fit the console's 132 bytes, its Enter included"},
     {anyCause, FailureCode::endOfInput, Subject::any, left,
      "the input ended before an answer was given"},
     {anyCause, FailureCode::noRoom, Subject::any, left, "the medium is full"},
@@ -150,13 +150,19 @@ void appendWhatIsLeft(std::string& line, const FailureFacts& facts) {
     line += ", and no file was changed";
     return;
   }
-  if (facts.recordsWritten == 1) {
-    line += "record 1 was written to ";
-  } else {
-    line += "records 1 to ";
-    line += std::to_string(facts.recordsWritten);
-    line += " were written to ";
+  line += facts.recordsWritten == 1 ? "record 1"
+                                    : "records 1 to " + std::to_string(facts.recordsWritten);
+  if (facts.recordsInDoubt) {
+    // Handed to the system, which did not say they are on the medium: any of them may be lost.
+    line += facts.recordsWritten == 1 ? " was" : " were";
+    line += " handed to the system for ";
+    line += list;
+    line += ", but the medium may not hold ";
+    line += facts.recordsWritten == 1 ? "it" : "them";
+    line += "; convert again once the cause is mended";
+    return;
   }
+  line += facts.recordsWritten == 1 ? " was written to " : " were written to ";
   line += list;
   line += ", and no other byte of it or of the OPUS file changed";
 }

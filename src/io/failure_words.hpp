@@ -25,6 +25,8 @@ struct FailureFacts {
   // The list, once it is named, and the records of this run it holds.
   std::optional<std::string_view> shownListName{};
   std::int32_t recordsWritten = 0;
+  // The failure came while the list was being put on the medium.
+  bool recordsInDoubt = false;
 };
 
 // The line, in plain English, ended with CR LF.

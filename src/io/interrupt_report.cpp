@@ -21,14 +21,14 @@ constexpr std::string_view lineEnd = ", the records after them are as they were\
 constexpr std::size_t countDigits = 10;
 constexpr std::uint32_t decimalBase = 10;
 
-using listRecordState::ListWrite;
-using listRecordState::listWrite;
-using listRecordState::recordsInList;
+using programEndState::ProgramState;
+using programEndState::recordsInList;
+using programEndState::state;
 
 // The rest of the state the handler shares with the program. It may only touch lock-free atomics.
 std::atomic<int> waitingInterrupt{0};
 std::atomic<bool> listNamed{false};
-static_assert(std::atomic<ListWrite>::is_always_lock_free &&
+static_assert(std::atomic<ProgramState>::is_always_lock_free &&
               std::atomic<std::int32_t>::is_always_lock_free &&
               std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
 
@@ -38,6 +38,8 @@ std::string line;
 std::size_t countStart = 0;
 // The list's name as the program holds it; the line holds it as standard error shows it.
 std::string namedList;
+// Only the program's own thread reads it, for the words after a failure report.
+bool listBeingPutOnTheMedium = false;
 
 // The count's decimal digits at the place; gives the place behind them. By hand: no function of
 // the standard library is sure to be safe in a handler, but for a few such as memcpy.
@@ -76,20 +78,24 @@ std::string_view composedLine() {
 }
 
 // Only where the host answers an interrupt on a thread of its own (Windows) can the program's
-// thread meet an answer that is ending the program; it must write nothing more meanwhile.
+// thread meet an answer that is ending the program; it must write nothing more meanwhile, and
+// the answer's thread ends the process.
 [[noreturn]] void awaitTheEnd() {
-  while (true) {
-    // An atomic access in every pass makes the loop a wait the compiler keeps.
-    static_cast<void>(listWrite.load());
-  }
+  platform::host().waitForTheEnd();
+  std::abort();  // the host's wait never comes back; this only tells the compiler so
+}
+
+bool isEnding(ProgramState current) {
+  return current == ProgramState::endingByInterrupt || current == ProgramState::endingByItself;
 }
 
 }  // namespace
 
 void catchInterrupts() {
-  listWrite.store(ListWrite::idle);
+  state.store(ProgramState::idle);
   listNamed.store(false);
   recordsInList.store(0);
+  listBeingPutOnTheMedium = false;
   platform::host().catchInterrupts(answerInterrupt);
 }
 
@@ -107,57 +113,80 @@ void reportRecordsWrittenTo(std::string_view listName) {
   listNamed.store(true);
   // An answer that began before the list was named says that no file was changed: the list
   // must not be opened then.
-  if (listWrite.load() == ListWrite::ending) {
+  if (state.load() == ProgramState::endingByInterrupt) {
     awaitTheEnd();
   }
 }
 
-namespace listRecordState {
+namespace programEndState {
 
 void beginAfterAnotherState() {
-  ListWrite state = listWrite.load();
+  ProgramState current = state.load();
   do {
-    if (state == ListWrite::ending) {
+    if (isEnding(current)) {
       awaitTheEnd();
     }
-    state = ListWrite::idle;
-  } while (!listWrite.compare_exchange_weak(state, ListWrite::writing));
+    current = ProgramState::idle;
+  } while (!state.compare_exchange_weak(current, ProgramState::writing));
 }
 
 // An interrupt came while the record was written, and left the end to this thread; only this
 // thread changes that state. The list holds the record now.
 void endWithTheWaitingInterrupt() {
-  listWrite.store(ListWrite::ending);
+  state.store(ProgramState::endingByInterrupt);
   endWithTheLine(platform::HostInterrupt{waitingInterrupt.load()});
 }
 
-}  // namespace listRecordState
+}  // namespace programEndState
+
+void beginOwnEnd() {
+  // An interrupt that waits for a record to be written is dropped: the record is not finished,
+  // and the program's own end says why.
+  ProgramState current = state.load();
+  do {
+    if (current == ProgramState::endingByItself) {
+      return;
+    }
+    if (current == ProgramState::endingByInterrupt) {
+      awaitTheEnd();
+    }
+  } while (!state.compare_exchange_weak(current, ProgramState::endingByItself));
+}
 
 std::optional<ListRecords> recordsWrittenToList() {
   if (!listNamed.load()) {
     return std::nullopt;
   }
-  return ListRecords{.listName = namedList, .written = recordsInList.load()};
+  return ListRecords{.listName = namedList,
+                     .written = recordsInList.load(),
+                     .onTheMediumInDoubt = listBeingPutOnTheMedium};
+}
+
+void beginPuttingListOnTheMedium() {
+  listBeingPutOnTheMedium = true;
 }
 
 void answerInterrupt(platform::HostInterrupt interrupt) {
-  ListWrite state = listWrite.load();
+  ProgramState current = state.load();
   while (true) {
-    switch (state) {
-      case ListWrite::idle:
-        if (listWrite.compare_exchange_weak(state, ListWrite::ending)) {
+    switch (current) {
+      case ProgramState::idle:
+        if (state.compare_exchange_weak(current, ProgramState::endingByInterrupt)) {
           endWithTheLine(interrupt);
         }
         break;
-      case ListWrite::writing:
+      case ProgramState::writing:
         waitingInterrupt.store(interrupt.value);
-        if (listWrite.compare_exchange_weak(state, ListWrite::interruptedWhileWriting)) {
+        if (state.compare_exchange_weak(current, ProgramState::interruptedWhileWriting)) {
           return;
         }
         break;
       // One interrupt takes effect already; a second one, the key pressed again, adds nothing.
-      case ListWrite::interruptedWhileWriting:
-      case ListWrite::ending:
+      // Nor does one that comes when the program has begun to end by itself: its report or its
+      // last line is under way, with the status it ends with.
+      case ProgramState::interruptedWhileWriting:
+      case ProgramState::endingByInterrupt:
+      case ProgramState::endingByItself:
         return;
     }
   }

@@ -3,7 +3,8 @@
 // The line the program leaves on standard error when it is interrupted (the interrupt key, a
 // hang-up of its terminal, a request to end): how many records it wrote to the list, and that
 // the records after them are as they were, as dd tells its records. Then the program ends as
-// the interrupt would have ended it, without its end steps.
+// the interrupt would have ended it, without its end steps. The program ends once, with one
+// message: by the interrupt, or by itself when that began first.
 
 #include <atomic>
 #include <cstdint>
@@ -21,49 +22,63 @@ void catchInterrupts();
 // The list is about to be opened: from now on the line names it and the records written to it.
 void reportRecordsWrittenTo(std::string_view listName);
 
-// What the handler and the program's thread share about the writes of the list's records: only
-// lock-free atomics, which a signal handler may touch.
-namespace listRecordState {
-enum class ListWrite : std::uint8_t {
-  idle,                     // no record of the list is being written
+// What the handler and the program's thread share: who ends the program, whether a record of the
+// list is being written meanwhile, and how many the list holds. Only lock-free atomics, which a
+// signal handler may touch. Whichever end begins first, the program's own or an interrupt's
+// answer, is the one that ends it.
+namespace programEndState {
+enum class ProgramState : std::uint8_t {
+  idle,                     // running, and no record of the list is being written
   writing,                  // a record is being written
   interruptedWhileWriting,  // a record is being written, and an interrupt waits for it
-  ending,                   // the program ends by an interrupt
+  endingByInterrupt,        // an interrupt's answer ends the program
+  endingByItself,           // the program ends by itself: a failure report, or its last steps
 };
-inline std::atomic<ListWrite> listWrite{ListWrite::idle};
+inline std::atomic<ProgramState> state{ProgramState::idle};
 inline std::atomic<std::int32_t> recordsInList{0};
-// A record is to be begun while the state is not idle: an answer is ending the program.
+// A record is to be begun while the state is not idle: an end has begun.
 void beginAfterAnotherState();
 [[noreturn]] void endWithTheWaitingInterrupt();
-}  // namespace listRecordState
+}  // namespace programEndState
 
 // Around every write of a record to the list. An interrupt that comes while a record is
 // written takes effect once it is written, so that the count on the line is what the list holds.
 inline void beginListRecord() {
-  using listRecordState::ListWrite;
-  ListWrite state = ListWrite::idle;
-  if (!listRecordState::listWrite.compare_exchange_strong(state, ListWrite::writing)) {
-    listRecordState::beginAfterAnotherState();
+  using programEndState::ProgramState;
+  ProgramState current = ProgramState::idle;
+  if (!programEndState::state.compare_exchange_strong(current, ProgramState::writing)) {
+    programEndState::beginAfterAnotherState();
   }
 }
 
 // The list holds the records up to this number now.
 inline void endListRecord(std::int32_t recordsWritten) {
-  using listRecordState::ListWrite;
-  listRecordState::recordsInList.store(recordsWritten);
-  ListWrite state = ListWrite::writing;
-  if (!listRecordState::listWrite.compare_exchange_strong(state, ListWrite::idle)) {
-    listRecordState::endWithTheWaitingInterrupt();
+  using programEndState::ProgramState;
+  programEndState::recordsInList.store(recordsWritten);
+  ProgramState current = ProgramState::writing;
+  if (!programEndState::state.compare_exchange_strong(current, ProgramState::idle)) {
+    programEndState::endWithTheWaitingInterrupt();
   }
 }
+
+// The program begins to end by itself: a failure report, or the end steps and the exit status.
+// From now on an interrupt adds nothing. Where an interrupt's answer began to end the program
+// first (on Windows it runs on a thread of its own), it does not return: the answer ends it.
+void beginOwnEnd();
 
 // The records of this run that the list holds, as the interrupt line would tell them; nothing
 // before the list is named.
 struct ListRecords {
   std::string_view listName;  // prepared: without the blanks around it
   std::int32_t written = 0;   // records 1 to this number
+  // The list is being put on the medium: until that has been done, the records handed to the
+  // host may not all be there.
+  bool onTheMediumInDoubt = false;
 };
 std::optional<ListRecords> recordsWrittenToList();
+
+// Every record of the list has been written; from now on it is being put on the medium.
+void beginPuttingListOnTheMedium();
 
 // The program's answer to an interrupt, called by the host's handler: it does only what is safe
 // in a signal handler.

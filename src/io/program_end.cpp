@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "io/interrupt_report.hpp"
 #include "platform/host.hpp"
 
 namespace migral::io {
@@ -30,6 +31,7 @@ bool onProgramEnd(EndStep step) {
 }
 
 void endProgram(int status) {
+  beginOwnEnd();
   programEndSteps.runAll();
   platform::host().exitProcess(status);
   std::abort();  // the host's exit never comes back; this only tells the compiler so

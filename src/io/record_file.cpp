@@ -7,6 +7,7 @@
 
 #include "io/failure_map.hpp"
 #include "io/failure_report.hpp"
+#include "io/interrupt_report.hpp"
 #include "io/text_field.hpp"
 #include "platform/letter_case.hpp"
 
@@ -52,6 +53,16 @@ std::array<std::unique_ptr<RecordFile>, openFilePlaces> openFiles;
 // The part of a name before its last ".", the whole name when it has none.
 std::string_view devicePart(std::string_view name) {
   return name.substr(0, name.rfind('.'));
+}
+
+// A report shows a device name without the extension, which names no file; a "." in a folder in
+// front of it stays.
+std::string_view shownDeviceName(std::string_view name) {
+  const std::size_t dot = name.rfind('.');
+  const std::size_t separator = name.find_last_of("\\/");
+  const bool inLastComponent =
+      dot != std::string_view::npos && (separator == std::string_view::npos || separator < dot);
+  return inLastComponent ? name.substr(0, dot) : name;
 }
 
 std::int64_t recordStart(const RecordFile& file, std::int32_t recordNumber) {
@@ -183,9 +194,13 @@ std::unique_ptr<RecordFile> newRecordFile(std::string_view name, std::int32_t re
 }
 
 // Opens a present file as it is; creates a missing one, which must not have appeared by then.
-void openHandle(RecordFile& file, RecordFileUse use) {
+// A name that the host keeps for a device is not opened at all.
+void openHandle(RecordFile& file, RecordFileUse use, platform::NameOrigin origin) {
   platform::Host& system = host();
-  const platform::HostName name = system.resolveName(file.name);
+  const platform::HostName name = system.resolveName(file.name, origin);
+  if (name.device) {
+    failIo(FailureCode::deviceName, IoOperation::open, shownDeviceName(file.name));
+  }
   const bool onlyRead = use != RecordFileUse::updating;
   const auto attempts = onlyRead ? std::span<const FileAccess>(readingAttempts)
                                  : std::span<const FileAccess>(updatingAttempts);
@@ -275,6 +290,7 @@ void giveBackRoomPastTheEnd(RecordFile& file) {
 // closed, its name too when the run created it.
 void putOnTheMedium(RecordFile& file) {
   platform::Host& system = host();
+  beginPuttingListOnTheMedium();
   giveBackRoomPastTheEnd(file);
   if (file.access != FileAccess::readOnly) {
     if (const platform::HostError error = system.flushToDisk(file.handle);
@@ -316,32 +332,33 @@ bool isDeviceName(std::string_view preparedName) {
                      [part](std::string_view device) { return sameIgnoringCase(part, device); });
 }
 
-bool fileExists(std::string_view name) {
+bool fileExists(std::string_view name, platform::NameOrigin origin) {
   const std::string_view prepared = preparedName(name);
   if (prepared.empty()) {
     return false;
   }
-  return host().isPresent(prepared) || isDeviceName(prepared);
+  return host().isPresent(prepared, origin) || isDeviceName(prepared);
 }
 
-bool folderExists(std::string_view name) {
+bool folderExists(std::string_view name, platform::NameOrigin origin) {
   const std::string_view prepared = preparedName(name);
-  return !prepared.empty() && host().resolveName(prepared).folder;
+  return !prepared.empty() && host().resolveName(prepared, origin).folder;
 }
 
-RecordFile& openRecordFile(std::string_view name, std::int32_t recordLength, RecordFileUse use) {
+RecordFile& openRecordFile(std::string_view name, std::int32_t recordLength, RecordFileUse use,
+                           platform::NameOrigin origin) {
   const std::string_view prepared = preparedName(name);
   if (recordLength < 1 || recordLength > longestRecord) {
     failIo(FailureCode::recordLengthOutOfRange, IoOperation::open, prepared);
   }
   if (isDeviceName(prepared)) {
-    failIo(FailureCode::deviceName, IoOperation::open, devicePart(prepared));
+    failIo(FailureCode::deviceName, IoOperation::open, shownDeviceName(prepared));
   }
   if (isOpenUnder(prepared)) {
     failIo(FailureCode::nameAlreadyOpen, IoOperation::open, prepared);
   }
   std::unique_ptr<RecordFile> file = newRecordFile(prepared, recordLength);
-  openHandle(*file, use);
+  openHandle(*file, use, origin);
   if (use == RecordFileUse::updating) {
     holdAgainstWriters(*file);
   }

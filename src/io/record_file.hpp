@@ -83,21 +83,26 @@ struct RecordFile {
 // The name as the caller holds it without the blanks before and after it; blanks inside stay.
 std::string_view preparedName(std::string_view name);
 
-// True for the bare device names ("NUL", "PRN.DAT", "con.txt", ...), which are never files.
+// True for the bare device names ("NUL", "PRN.DAT", "con.txt", ...), which are never files on any
+// host. A host may keep more names for its devices (platform::HostName::device).
 bool isDeviceName(std::string_view preparedName);
 
-// Whether the name is present as a file or a directory, or is a device name. A blank name is not.
-bool fileExists(std::string_view name);
+// Whether the name is present as a file or a directory, or is a device name, of the program's
+// own or of the host. A blank name is not. The origin tells the host how to spell the name.
+bool fileExists(std::string_view name,
+                platform::NameOrigin origin = platform::NameOrigin::redirected);
 
 // Whether the name is present as a directory. A blank name is not.
-bool folderExists(std::string_view name);
+bool folderExists(std::string_view name,
+                  platform::NameOrigin origin = platform::NameOrigin::redirected);
 
 // Opens the file when present, otherwise creates it empty (unless it is to be inspected), for
-// the use. Only a regular file is a record file, and a file that another open record file,
-// another process's run, or the console's output already has is refused. Returns only with an
-// open file.
+// the use. Only a regular file is a record file, and a device name, a file that another open
+// record file, another process's run, or the console's output already has is refused. Returns
+// only with an open file.
 RecordFile& openRecordFile(std::string_view name, std::int32_t recordLength,
-                           RecordFileUse use = RecordFileUse::updating);
+                           RecordFileUse use = RecordFileUse::updating,
+                           platform::NameOrigin origin = platform::NameOrigin::redirected);
 
 // Copies the first destination.size() bytes of the record into the destination. False when
 // the file does not hold that many bytes from the record's start; whatever the destination

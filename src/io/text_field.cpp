@@ -21,8 +21,11 @@ TextField::TextField(std::size_t width, std::string_view text) : characters_(wid
   assign(text);
 }
 
-TextField TextField::atLeast(std::size_t width, std::string_view text) {
-  return TextField(std::max(width, text.size()), text);
+TextField TextField::atLeast(std::size_t width, std::string_view text,
+                             platform::NameOrigin origin) {
+  TextField field(std::max(width, text.size()), text);
+  field.origin_ = origin;
+  return field;
 }
 
 void TextField::assign(std::string_view text) {

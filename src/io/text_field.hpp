@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/name_origin.hpp"
+
 namespace migral::io {
 
 inline constexpr char blank = ' ';
@@ -24,19 +26,25 @@ class TextField {
   explicit TextField(std::size_t width);
   // A field of the given width holding the text, padded with blanks or cut.
   TextField(std::size_t width, std::string_view text);
-  // The whole text, padded with blanks when it is shorter than the width.
-  static TextField atLeast(std::size_t width, std::string_view text);
+  // The whole text, padded with blanks when it is shorter than the width; a name in it came from
+  // the origin.
+  static TextField atLeast(std::size_t width, std::string_view text,
+                           platform::NameOrigin origin = platform::NameOrigin::redirected);
 
   std::size_t width() const { return characters_.size(); }
   std::string_view text() const { return characters_; }
   std::size_t trimmedLength() const { return io::trimmedLength(characters_); }
   std::string_view trimmed() const { return text().substr(0, trimmedLength()); }
+  // Where a name the field holds came from, which decides how a host spells it; the program
+  // shows and compares the bytes alike, whatever their origin.
+  platform::NameOrigin origin() const { return origin_; }
 
   // Puts the text in, padded with blanks or cut at the field's width.
   void assign(std::string_view text);
 
  private:
   std::string characters_;
+  platform::NameOrigin origin_ = platform::NameOrigin::redirected;
 };
 
 }  // namespace migral::io

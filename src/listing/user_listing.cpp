@@ -67,8 +67,10 @@ void reportBytesLeftOver(std::string_view fileName, std::int64_t bytes) {
 
 template <typename Layout>
 void showEveryUser(const Layout& layout, const ListingRequest& request) {
+  // The name comes from the command line, which the host spells in its own way.
   io::RecordFile& file =
-      io::openRecordFile(request.fileName, layout.slotLength, io::RecordFileUse::inspecting);
+      io::openRecordFile(request.fileName, layout.slotLength, io::RecordFileUse::inspecting,
+                         platform::NameOrigin::commandLine);
   const auto terminal = platform::host().standardTerminals().output;
   const ListingFormat format =
       request.format.value_or(terminal ? ListingFormat::table : ListingFormat::csv);

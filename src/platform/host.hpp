@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/name_origin.hpp"
+
 namespace migral::platform {
 
 // Why a host call failed, as finely as the host tells it: the I/O layer turns each cause into a
@@ -85,13 +87,17 @@ struct OpenResult {
   HostError error() const { return {cause, systemError}; }
 };
 
-// A name looked up once, as the host uses it for every call on that file: on POSIX hosts with
-// "\" taken as "/" and the letter case of each component found, on Windows as it stands.
+// A name looked up once, as the host uses it for every call on that file: on POSIX hosts its
+// bytes with "\" taken as "/" and the letter case of each component found; on Windows the
+// characters its origin gives the bytes, in UTF-8, which the host turns into the system's wide
+// names.
 struct HostName {
   std::string path;        // what the host's calls are given
-  bool reachable = false;  // false: no host call can be given the name (it holds a zero byte)
+  bool reachable = false;  // false: no host call can be given the name (a zero byte, or bytes
+                           // that are no characters of the name's code page)
   bool present = false;    // a file or a folder of that name was there at the lookup
   bool folder = false;     // what was there is a folder
+  bool device = false;     // the host keeps the name for a device: it is present, and no file
 };
 
 // One entry of a folder, under the name the host lists it by.
@@ -170,11 +176,16 @@ class Host {
   virtual void seekRelative(HostHandle handle, std::int64_t distance) = 0;
   virtual HostError seekFromStart(HostHandle handle, std::uint64_t offset) = 0;
 
-  // File names reach the host exactly as the program holds them; this layer maps them onto the
-  // host's own naming, once per name, and every call on that file takes the result.
-  virtual HostName resolveName(std::string_view name) = 0;
-  // Whether the name is present as a file or a folder.
-  bool isPresent(std::string_view name) { return resolveName(name).present; }
+  // File names reach the host exactly as the program holds them, with where they came from;
+  // this layer maps them onto the host's own naming, once per name, and every call on that file
+  // takes the result.
+  virtual HostName resolveName(std::string_view name, NameOrigin origin) = 0;
+  // A name from a pipe or a file, or one the program makes itself.
+  HostName resolveName(std::string_view name) { return resolveName(name, NameOrigin::redirected); }
+  // Whether the name is present as a file or a folder, or names a device of the host.
+  bool isPresent(std::string_view name, NameOrigin origin = NameOrigin::redirected) {
+    return resolveName(name, origin).present;
+  }
   // Opens a present regular file without truncating it and without text translation. A device,
   // a FIFO or a socket is refused with HostCause::notAFile, and the open never waits for one.
   virtual OpenResult openPresent(const HostName& name, FileAccess access, FileSharing sharing) = 0;
@@ -235,6 +246,9 @@ class Host {
   // Ends the process as the interrupt would have ended it had no handler caught it, so that the
   // shell sees the interrupt (status 130 for SIGINT).
   [[noreturn]] virtual void endByInterrupt(HostInterrupt interrupt) = 0;
+  // Waits, without using the processor, for another thread of the process to end it: the one
+  // that answers an interrupt, where the host runs the handler on a thread of its own.
+  [[noreturn]] virtual void waitForTheEnd() = 0;
 
  private:
   std::optional<StandardTerminals> standardTerminals_;
@@ -247,6 +261,11 @@ inline constexpr std::string_view hostLineEnd = "\r\n";
 #else
 inline constexpr std::string_view hostLineEnd = "\n";
 #endif
+
+// The arguments the program was started with, without its own name. On POSIX hosts they are the
+// bytes the system gives; on Windows they come from the wide command line, in UTF-8, so that an
+// operand can name any file the system holds (NameOrigin::commandLine).
+std::vector<std::string> programArguments(int argc, char** argv);
 
 // The host the program talks to: the system's own, unless a test has put another in its place.
 Host& host();

@@ -399,7 +399,8 @@ class PosixHost final : public Host {
     return {};
   }
 
-  HostName resolveName(std::string_view name) override {
+  // The bytes of a name are the name, wherever they came from.
+  HostName resolveName(std::string_view name, NameOrigin /*origin*/) override {
     if (!reachesHost(name)) {
       return {};
     }
@@ -633,6 +634,14 @@ class PosixHost final : public Host {
     ::raise(signal);
     ::_exit(128 + signal);  // the status a shell gives a process ended by the signal
   }
+
+  // A handler that ends the program never returns to the thread it interrupted, so nothing here
+  // waits for one; should it be asked to, it waits for a signal that ends the process.
+  [[noreturn]] void waitForTheEnd() override {
+    while (true) {
+      ::pause();
+    }
+  }
 };
 
 // At namespace scope rather than inside systemHost: the host is reached several times per user,
@@ -643,6 +652,12 @@ PosixHost posixHost;
 
 Host& systemHost() {
   return posixHost;
+}
+
+std::vector<std::string> programArguments(int argc, char** argv) {
+  // The first word is the program's own name, when the system gives one at all.
+  const std::span<char*> words(argv, static_cast<std::size_t>(argc));
+  return {words.begin() + (words.empty() ? 0 : 1), words.end()};
 }
 
 }  // namespace migral::platform

@@ -1,6 +1,7 @@
 // The host layer on Windows, through the Win32 API. Windows still understands the names of DOS
 // (backslashes, drive letters, letters in either case) and keeps the read-only attribute, so names
-// go to the system exactly as the program holds them.
+// go to the system as the program holds them, their bytes read in the code page of where they
+// came from.
 
 #define WIN32_LEAN_AND_MEAN
 #define NOMINMAX
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -15,7 +17,9 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/file_identity.hpp"
 #include "platform/host.hpp"
+#include "platform/windows_device_names.hpp"
 
 namespace migral::platform {
 
@@ -98,6 +102,72 @@ bool reachesHost(std::string_view name) {
   return name.find('\0') == std::string_view::npos;
 }
 
+// A count of characters as the conversions of the system take it.
+int characterCount(std::size_t size) {
+  return static_cast<int>(std::min<std::size_t>(size, std::numeric_limits<int>::max()));
+}
+
+// The characters the bytes stand for in the code page; nothing when some bytes are none.
+std::optional<std::wstring> wideText(std::string_view bytes, UINT codePage) {
+  if (bytes.empty()) {
+    return std::wstring();
+  }
+  const auto convert = [&](DWORD flags, wchar_t* into, int room) {
+    return MultiByteToWideChar(codePage, flags, bytes.data(), characterCount(bytes.size()), into,
+                               room);
+  };
+  // A few code pages (the ISO 2022 ones, say) take no flag at all.
+  DWORD flags = MB_ERR_INVALID_CHARS;
+  int length = convert(flags, nullptr, 0);
+  if (length == 0 && GetLastError() == ERROR_INVALID_FLAGS) {
+    flags = 0;
+    length = convert(flags, nullptr, 0);
+  }
+  if (length == 0) {
+    return std::nullopt;
+  }
+  std::wstring wide(static_cast<std::size_t>(length), L'\0');
+  convert(flags, wide.data(), length);
+  return wide;
+}
+
+std::string utf8Text(std::wstring_view wide) {
+  if (wide.empty()) {
+    return {};
+  }
+  const auto convert = [&](char* into, int room) {
+    return WideCharToMultiByte(CP_UTF8, 0, wide.data(), characterCount(wide.size()), into, room,
+                               nullptr, nullptr);
+  };
+  std::string text(static_cast<std::size_t>(convert(nullptr, 0)), '\0');
+  convert(text.data(), characterCount(text.size()));
+  return text;
+}
+
+// The code page in which the bytes of a name from the origin are characters. Typed at the
+// console they are in its input code page, which chcp sets; from a pipe or a file they are OEM
+// as under DOS, where the files of the boards come from; the operands were made UTF-8 from the
+// wide command line.
+UINT codePageOf(NameOrigin origin) {
+  switch (origin) {
+    case NameOrigin::typed:
+      if (const UINT console = GetConsoleCP(); console != 0) {
+        return console;
+      }
+      return CP_OEMCP;
+    case NameOrigin::commandLine:
+      return CP_UTF8;
+    case NameOrigin::redirected:
+      return CP_OEMCP;
+  }
+  return CP_OEMCP;
+}
+
+// The system's name for a looked-up name, which holds it in UTF-8.
+std::wstring systemName(const HostName& name) {
+  return wideText(name.path, CP_UTF8).value_or(std::wstring());
+}
+
 DWORD desiredAccess(FileAccess access) {
   switch (access) {
     case FileAccess::readWrite:
@@ -139,13 +209,16 @@ OpenResult openWith(const HostName& name, DWORD disposition, FileAccess access,
   if (!name.reachable) {
     return {.handle = HostHandle{}, .cause = HostCause::invalidName};
   }
-  const std::string& path = name.path;
-  const HANDLE handle = CreateFileA(path.c_str(), desiredAccess(access), shareMode(sharing),
+  if (name.device) {
+    return {.handle = HostHandle{}, .cause = HostCause::notAFile};
+  }
+  const std::wstring path = systemName(name);
+  const HANDLE handle = CreateFileW(path.c_str(), desiredAccess(access), shareMode(sharing),
                                     nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     HostError error = lastError();
     // CreateFile refuses a folder as it refuses a file it may not open.
-    const DWORD attributes = GetFileAttributesA(path.c_str());
+    const DWORD attributes = GetFileAttributesW(path.c_str());
     if (error.cause == HostCause::noPermission && attributes != INVALID_FILE_ATTRIBUTES &&
         (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
       error.cause = HostCause::isFolder;
@@ -202,12 +275,71 @@ constexpr DWORD interruptGrace = 1000;
 // Set once, before the console control handler is installed.
 InterruptHandler programInterruptHandler = nullptr;
 
-// Windows runs this on a thread of its own. When the program's answer returns, the program's own
-// thread ends the process shortly; until then this thread must not return, since for a closed
-// console the system would end the process at once.
+// A program started by a double-click in Explorer has a console window of its own, which closes
+// when the program ends, taking its last lines or its failure report with it. There it asks for
+// Enter first; an interrupt meanwhile closes the window at once, with the program's status.
+constexpr std::string_view closingPrompt = "Press Enter to close this window.";
+std::atomic<bool> awaitingClose{false};
+std::atomic<int> closingStatus{0};
+
+// The one process of its console: no shell started it there, the window is the program's.
+bool aloneInItsConsole() {
+  std::array<DWORD, 2> processes{};
+  return GetConsoleProcessList(processes.data(), static_cast<DWORD>(processes.size())) == 1;
+}
+
+// Reads the console until the operator's Enter, or until the input ends there.
+void awaitEnter(HANDLE input) {
+  FlushConsoleInputBuffer(input);
+  std::array<char, 128> typed{};
+  DWORD got = 0;
+  while (ReadFile(input, typed.data(), static_cast<DWORD>(typed.size()), &got, nullptr) &&
+         got > 0 && std::find(typed.begin(), typed.begin() + got, '\n') == typed.begin() + got) {
+  }
+}
+
+// Where the 128-bit identifier cannot be asked for (before Windows 8, and on some file
+// systems), the old 64-bit file index stands in.
+bool identifierNotSupported(DWORD error) {
+  return error == ERROR_INVALID_PARAMETER || error == ERROR_NOT_SUPPORTED ||
+         error == ERROR_INVALID_FUNCTION;
+}
+
+std::optional<FileIdentity> oldIdentityOf(HANDLE handle) {
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (!GetFileInformationByHandle(handle, &information)) {
+    return std::nullopt;
+  }
+  FileIdentity identity{.volume = information.dwVolumeSerialNumber};
+  const auto index = (std::uint64_t{information.nFileIndexHigh} << 32U) | information.nFileIndexLow;
+  for (std::size_t place = 0; place < sizeof index; ++place) {
+    identity.identifier.at(place) = static_cast<std::uint8_t>(index >> (8U * place));
+  }
+  return identity;
+}
+
+// The 64-bit index is not unique on ReFS; the 128-bit identifier is.
+std::optional<FileIdentity> identityOf(HANDLE handle) {
+  FILE_ID_INFO information{};
+  if (GetFileInformationByHandleEx(handle, FileIdInfo, &information, sizeof information)) {
+    FileIdentity identity{.volume = information.VolumeSerialNumber};
+    std::copy(std::begin(information.FileId.Identifier), std::end(information.FileId.Identifier),
+              identity.identifier.begin());
+    return identity;
+  }
+  return identifierNotSupported(GetLastError()) ? oldIdentityOf(handle) : std::nullopt;
+}
+
+// Windows runs this on a thread of its own, beside the program's. When the program's answer
+// returns, the program's own thread ends the process: after the record it is writing, or by the
+// end it has begun by itself. Until then this thread must not return, since for a closed console
+// the system would end the process at once.
 BOOL WINAPI onConsoleControl(DWORD event) {
   if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT) {
     return FALSE;
+  }
+  if (awaitingClose.load()) {
+    ExitProcess(static_cast<UINT>(closingStatus.load()));
   }
   programInterruptHandler(HostInterrupt{static_cast<int>(event)});
   Sleep(INFINITE);
@@ -307,14 +439,20 @@ class Win32Host final : public Host {
     return {};
   }
 
-  HostName resolveName(std::string_view name) override {
-    if (!reachesHost(name)) {
+  // A device name is present without a look at the system, which could open the device for it.
+  HostName resolveName(std::string_view name, NameOrigin origin) override {
+    const std::optional<std::wstring> wide =
+        reachesHost(name) ? wideText(name, codePageOf(origin)) : std::nullopt;
+    if (!wide) {
       return {};
     }
-    HostName resolved{.path = std::string(name), .reachable = true};
-    const DWORD attributes = GetFileAttributesA(resolved.path.c_str());
-    resolved.present = attributes != INVALID_FILE_ATTRIBUTES;
-    resolved.folder = resolved.present && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    HostName resolved{.path = utf8Text(*wide), .reachable = true};
+    resolved.device = isWindowsDeviceName(resolved.path);
+    const DWORD attributes =
+        resolved.device ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(wide->c_str());
+    resolved.present = resolved.device || attributes != INVALID_FILE_ATTRIBUTES;
+    resolved.folder = attributes != INVALID_FILE_ATTRIBUTES &&
+                      (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     return resolved;
   }
 
@@ -403,13 +541,9 @@ class Win32Host final : public Host {
   }
 
   bool sameFile(HostHandle first, HostHandle second) override {
-    BY_HANDLE_FILE_INFORMATION firstInformation{};
-    BY_HANDLE_FILE_INFORMATION secondInformation{};
-    return GetFileInformationByHandle(win32Handle(first), &firstInformation) &&
-           GetFileInformationByHandle(win32Handle(second), &secondInformation) &&
-           firstInformation.dwVolumeSerialNumber == secondInformation.dwVolumeSerialNumber &&
-           firstInformation.nFileIndexHigh == secondInformation.nFileIndexHigh &&
-           firstInformation.nFileIndexLow == secondInformation.nFileIndexLow;
+    const std::optional<FileIdentity> firstIdentity = identityOf(win32Handle(first));
+    const std::optional<FileIdentity> secondIdentity = identityOf(win32Handle(second));
+    return firstIdentity && secondIdentity && sameFileIdentity(*firstIdentity, *secondIdentity);
   }
 
   HostError close(HostHandle handle) override {
@@ -458,14 +592,22 @@ class Win32Host final : public Host {
         return false;
       }
     }
-    // The console delivers the typed names in its OEM code page, as DOS did; the file functions
-    // are told to read them in that code page too, so that a name with letters beyond ASCII
-    // opens the file the operator sees.
+    // Names are converted by their origin before they reach the system; the folder listings,
+    // which go by the narrow file functions, take the OEM code page of DOS's names too.
     SetFileApisToOEM();
     return true;
   }
 
-  [[noreturn]] void exitProcess(int status) override { ExitProcess(static_cast<UINT>(status)); }
+  [[noreturn]] void exitProcess(int status) override {
+    const StandardTerminals& terminals = standardTerminals();
+    if (terminals.input && terminals.output && aloneInItsConsole()) {
+      closingStatus.store(status);
+      awaitingClose.store(true);
+      write(standardHandle(StandardStream::output), closingPrompt);
+      awaitEnter(win32Handle(standardHandle(StandardStream::input)));
+    }
+    ExitProcess(static_cast<UINT>(status));
+  }
 
   // A process started with Ctrl-C ignored is not sent it; the system keeps that apart.
   void catchInterrupts(InterruptHandler handler) override {
@@ -475,6 +617,13 @@ class Win32Host final : public Host {
 
   // The status with which Windows ends a console program at Ctrl-C.
   [[noreturn]] void endByInterrupt(HostInterrupt) override { ExitProcess(STATUS_CONTROL_C_EXIT); }
+
+  // The console control handler's thread ends the process once it has written its line.
+  [[noreturn]] void waitForTheEnd() override {
+    while (true) {
+      Sleep(INFINITE);
+    }
+  }
 };
 
 }  // namespace
@@ -482,6 +631,36 @@ class Win32Host final : public Host {
 Host& systemHost() {
   static Win32Host win32Host;
   return win32Host;
+}
+
+// The narrow arguments the C runtime gives are in the ANSI code page, which holds few of the
+// characters a name can have; the wide command line holds them all. Shell32, which splits it, is
+// loaded only for a command line with arguments, so that a start without any pays nothing.
+std::vector<std::string> programArguments(int argc, char** argv) {
+  std::vector<std::string> arguments;
+  if (argc <= 1) {
+    return arguments;
+  }
+  using SplitCommandLine = LPWSTR*(WINAPI*)(LPCWSTR, int*);
+  const HMODULE shell = LoadLibraryExW(L"shell32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+  const FARPROC found = shell != nullptr ? GetProcAddress(shell, "CommandLineToArgvW") : nullptr;
+  int count = 0;
+  LPWSTR* const words =
+      found != nullptr ? reinterpret_cast<SplitCommandLine>(reinterpret_cast<void (*)()>(found))(
+                             GetCommandLineW(), &count)
+                       : nullptr;
+  if (words == nullptr) {
+    for (int index = 1; index < argc; ++index) {
+      const std::string_view word(argv[index]);
+      arguments.push_back(utf8Text(wideText(word, CP_ACP).value_or(std::wstring())));
+    }
+    return arguments;
+  }
+  for (int index = 1; index < count; ++index) {
+    arguments.push_back(utf8Text(words[index]));
+  }
+  LocalFree(words);
+  return arguments;
 }
 
 }  // namespace migral::platform

@@ -378,5 +378,42 @@ TEST_F(ReplyInput, TheProgramsChannelsAreDecidedAfreshAtEachSetUp) {
   EXPECT_EQ(console.output, " Q:  R\r\n") << "on the console";
 }
 
+// Windows spells a typed name in the console's code page and a piped one in the OEM code page, so
+// every reply carries where it came from; its bytes are the same either way.
+TEST(ReplyOrigin, IsTypedAtATerminalAndRedirectedFromAPipeOrAFile) {
+  for (const bool terminal : {true, false}) {
+    TestHost host;
+    host.inputIsDevice = terminal;
+    host.inputIsTerminal = terminal;
+    host.inputChunks = {"M\x81LLER.DAT\r\n"};
+    platform::ScopedHost scoped(host);
+    Console console;
+    TextField field(replyWidth);
+    console.input.readReply(field);
+    EXPECT_EQ(field.text(), padded("M\x81LLER.DAT"));
+    EXPECT_EQ(field.origin(),
+              terminal ? platform::NameOrigin::typed : platform::NameOrigin::redirected);
+  }
+}
+
+// An operand comes in UTF-8 on Windows, where the program takes it from the wide command line.
+TEST(ReplyOrigin, IsTheCommandLineForAReplyGivenThere) {
+  TestHost host;
+  host.inputIsDevice = true;
+  host.inputIsTerminal = true;
+  host.inputChunks = {"typed\r\n"};
+  platform::ScopedHost scoped(host);
+  ConsoleOutput output;
+  const std::vector<std::string_view> operands = {"M\xc3\xbcLLER.DAT"};
+  ConsoleInput input(output, operands);
+  TextField given(replyWidth);
+  TextField typed(replyWidth);
+  input.readReply(given);
+  input.readReply(typed);
+  EXPECT_EQ(given.text(), padded("M\xc3\xbcLLER.DAT"));
+  EXPECT_EQ(given.origin(), platform::NameOrigin::commandLine);
+  EXPECT_EQ(typed.origin(), platform::NameOrigin::typed);
+}
+
 }  // namespace
 }  // namespace migral::console

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -491,6 +492,77 @@ TEST_F(ConversionRun, AnInterruptDuringTheDialogueSaysThatNoFileWasChanged) {
   EXPECT_TRUE(endedBy(result, SIGINT));
   EXPECT_EQ(result.error, "\r\nmigral: interrupted; no file was changed\r\n");
   EXPECT_TRUE(fs::is_empty(dir / "simplex"));
+}
+
+// Wine now and then fails by itself when an interrupt meets the end of a process: it says "wine
+// client error" and ends the thread that met it (which may be the one answering the interrupt,
+// so that the process then waits without end), or ends the process with status 1 and nothing
+// said. Such a run shows nothing of the program.
+bool wineFailedItself(const ProcessResult& result) {
+  return programIsWindowsBuild() && (result.error.find("wine client error") != std::string::npos ||
+                                     (result.exitStatus == 1 && result.error.empty()));
+}
+
+// An interrupt that comes as the program ends by itself, with a failure report or after its last
+// line, races that end; where the host answers it on a thread of its own (Windows), both could
+// write and either status could win. Whichever end began first ends the program, with its
+// message and its status alone. Each run is timed by the output alone, so the runs fall on
+// either side of the race.
+TEST_F(ConversionRun, AnInterruptAtTheEndEndsTheProgramOnceWithOneMessage) {
+  writeFile(dir / "opus/USER.DAT", opusFile(threeUsers()));
+  struct OwnEnd {
+    const char* name;
+    std::string targetReply;
+    std::string lastOutput;  // the interrupt is sent once standard output holds this
+    int exitStatus;
+    std::string error;
+    std::string listName;
+  };
+  const OwnEnd ends[] = {
+      {"a failure report", "NODIR", "Creating SIMPLEX: ", 1,
+       failureReport("F6416", "OPEN", "NODIR\\USERLIST.BBS"), "NODIR\\USERLIST.BBS"},
+      {"the normal end", "simplex", progressLine(3, std::string(36, 'Z'), 0).substr(0, 24), 0, "",
+       "simplex\\USERLIST.BBS"},
+  };
+  constexpr int runs = 30;
+  for (const OwnEnd& end : ends) {
+    int interrupted = 0;
+    int wineFailures = 0;
+    for (int run = 0; run < runs; ++run) {
+      SCOPED_TRACE(std::string(end.name) + ", run " + std::to_string(run + 1));
+      fs::remove(dir / "simplex/USERLIST.BBS");
+      ProcessOptions options;
+      options.input = replies("opus/USER.DAT", end.targetReply);
+      options.workingDirectory = dir.path();
+      options.interruptWhen = [&end](std::string_view output) {
+        return output.find(end.lastOutput) != std::string::npos;
+      };
+
+      options.timeout = std::chrono::seconds(20);
+
+      const ProcessResult result = runMigral(options);
+
+      if (wineFailedItself(result)) {
+        ++wineFailures;
+        continue;
+      }
+      ASSERT_FALSE(result.timedOut);
+      if (result.exitStatus == end.exitStatus && result.signal == 0) {
+        EXPECT_EQ(result.error, end.error) << "the program's own end, and more";
+      } else {
+        ++interrupted;
+        EXPECT_TRUE(endedBy(result, SIGINT)) << ::testing::PrintToString(result.error);
+        EXPECT_TRUE(result.error == "\r\nmigral: interrupted; no file was changed\r\n" ||
+                    recordsOnTheInterruptLine(result.error, end.listName) >= 0)
+            << "the interrupt's end, and more: " << ::testing::PrintToString(result.error);
+      }
+    }
+    std::printf("%s: %d of %d runs ended by the interrupt", end.name, interrupted, runs);
+    if (programIsWindowsBuild()) {
+      std::printf(", %d by a failure of wine's own", wineFailures);
+    }
+    std::printf("\n");
+  }
 }
 
 // A run long enough to be interrupted in the middle, over a list as long as the source's.

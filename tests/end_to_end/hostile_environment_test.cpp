@@ -218,6 +218,62 @@ int openForChild(const fs::path& path, int flags) {
   return descriptor;
 }
 
+// DOS names ignore letter case: two names that differ in it alone are one name, even where the
+// file system holds two files under them. The second open is refused, and neither file changes.
+TEST_F(HostileEnvironment, TwoFilesWhoseNamesDifferInLetterCaseAloneAreOneName) {
+  fs::create_directory(dir / "SIMPLEX");
+  writeFile(dir / "simplex/userlist.bbs", source);
+  const std::string oldList = simplexFile(numberedUsers(2, "OLD "));
+  writeFile(dir / "SIMPLEX/USERLIST.BBS", oldList);
+
+  const ProcessResult result = run("simplex\\userlist.bbs", "SIMPLEX");
+
+  EXPECT_EQ(result.error, report("F6413: OPEN", "SIMPLEX\\USERLIST.BBS"));
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_EQ(readFile(dir / "simplex/userlist.bbs"), source);
+  EXPECT_EQ(readFile(dir / "SIMPLEX/USERLIST.BBS"), oldList);
+}
+
+// What the kernel says the process waits in; empty where it cannot be read.
+std::string waitChannel(pid_t process) {
+  std::error_code missing;
+  const fs::path channel = "/proc/" + std::to_string(process) + "/wchan";
+  return fs::exists(channel, missing) ? readFile(channel) : "";
+}
+
+// A writer that opens a FIFO waits there for a reader. The program refuses the FIFO without
+// opening it at all, so the writer still waits afterwards: an open that reads, even one that
+// does not wait itself, would let it go on to write into a file that nobody reads.
+TEST_F(HostileEnvironment, AFifoWhoseWriterWaitsIsRefusedWithoutBeingOpened) {
+  MIGRAL_SKIP_ON_WINDOWS_BUILD("a FIFO of a POSIX host");
+  makeFifo(dir / "opus/PIPE.DAT");
+  const int nothing = openForChild("/dev/null", O_RDWR);
+  ChildProcess writer({"/bin/sh", "-c", "exec 3>opus/PIPE.DAT"}, {nothing, nothing, nothing},
+                      {.workingDirectory = dir.path()});
+  ::close(nothing);
+  const auto waitsInItsOpen = [&writer] {
+    return waitChannel(writer.processId()) == "wait_for_partner";
+  };
+  const Deadline started = deadlineIn(10s);
+  while (!waitsInItsOpen() && std::chrono::steady_clock::now() < started) {
+    std::this_thread::sleep_for(10ms);
+  }
+  if (!waitsInItsOpen()) {
+    GTEST_SKIP() << "the kernel does not say where the writer waits (/proc/PID/wchan)";
+  }
+
+  const ProcessResult result = run("opus/PIPE.DAT", "simplex");
+
+  EXPECT_EQ(result.error, report("F6202: OPEN", "opus/PIPE.DAT"));
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_FALSE(writer.ended().has_value()) << "the writer got a reader";
+  EXPECT_TRUE(waitsInItsOpen());
+  // A reader of this test's own lets the writer go.
+  const int reader = ::open((dir / "opus/PIPE.DAT").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  EXPECT_EQ(writer.wait(deadlineIn(10s)).exitStatus, 0);
+  ::close(reader);
+}
+
 TEST_F(HostileEnvironment, ASecondRunIntoAListInUseIsRefusedAndTheFirstFinishesWhole) {
   const auto firstUsers = numberedUsers(3000, "FIRST ");
   writeFile(dir / "opus/FIRST.DAT", opusFile(firstUsers));
@@ -279,7 +335,7 @@ class ConsoleOutputIntoARecordFile : public HostileEnvironment,
 TEST_P(ConsoleOutputIntoARecordFile, IsRefusedAtTheOpenOfThatFile) {
   if (programIsWindowsBuild()) {
     GTEST_SKIP() << "wine cannot tell which file a standard handle that a POSIX process handed "
-                    "down leads to (GetFileInformationByHandle fails on it)";
+                    "down leads to";
   }
   const RedirectedInto& redirected = GetParam();
   const std::string oldList = simplexFile(numberedUsers(5, "OLD "));
@@ -315,6 +371,49 @@ INSTANTIATE_TEST_SUITE_P(
         RedirectedInto{"ErrorIntoTheList", 2, "simplex/USERLIST.BBS", "simplex\\USERLIST.BBS"},
         RedirectedInto{"ErrorIntoTheSource", 2, "opus/USER.DAT", "opus/USER.DAT"}),
     [](const auto& tested) { return std::string(tested.param.name); });
+
+// A file's number is unique on its file system only: two small file systems number their first
+// files alike. A source and a list on two of them, with the same number, are two files, and the
+// run converts. A Windows build runs under wine with a server of its own in the mount table,
+// over a copy of its prefix that the table drops.
+TEST_F(HostileEnvironment, FilesOfTheSameNumberOnTwoFileSystemsAreTwoFiles) {
+  writeFile(dir / "replies", replies("source/USER.DAT", "list"));
+  fs::create_directory(dir / "source");
+  fs::create_directory(dir / "list");
+  fs::create_directory(dir / "wine");
+  constexpr int cannotSetUp = 77;
+  constexpr int notTheSameNumber = 78;
+  const std::string wineServerOfItsOwn =
+      "prefix=${WINEPREFIX:-$HOME/.wine}; mount -t tmpfs tmpfs wine && mkdir wine/upper "
+      "wine/work && mount -t overlay overlay -o "
+      "lowerdir=\"$prefix\",upperdir=wine/upper,workdir=wine/work \"$prefix\" || exit 77; ";
+  const std::string script =
+      "mount -t tmpfs tmpfs source && mount -t tmpfs tmpfs list || exit 77; " +
+      std::string(programIsWindowsBuild() ? wineServerOfItsOwn : "") +
+      "cp opus/USER.DAT source/USER.DAT && : >list/USERLIST.BBS || exit 77; "
+      "[ \"$(stat -c %i source/USER.DAT)\" = \"$(stat -c %i list/USERLIST.BBS)\" ] || exit 78; "
+      "\"$@\" <replies >out 2>error; status=$?; cp list/USERLIST.BBS converted; " +
+      std::string(programIsWindowsBuild() ? "wineserver -k; " : "") + "exit $status";
+  std::vector<std::string> command = {"unshare", "--mount", "--propagation", "private",
+                                      "sh",      "-c",      script,          "sh"};
+  for (const std::string& word : migralCommand()) {
+    command.push_back(word);
+  }
+  const int nothing = openForChild("/dev/null", O_RDWR);
+  ChildProcess child(command, {nothing, nothing, nothing}, {.workingDirectory = dir.path()});
+  ::close(nothing);
+  const ExitResult end = child.wait(deadlineIn(60s));
+  if (end.exitStatus == cannotSetUp || !fs::exists(dir / "converted")) {
+    GTEST_SKIP() << "two tmpfs in a private mount table cannot be made here";
+  }
+  if (end.exitStatus == notTheSameNumber) {
+    GTEST_SKIP() << "the two tmpfs gave their first files different numbers";
+  }
+
+  EXPECT_EQ(readFile(dir / "error"), "");
+  EXPECT_EQ(end.exitStatus, 0);
+  EXPECT_EQ(readFile(dir / "converted"), simplexFile(users));
+}
 
 // What /dev/full cannot show: a medium that takes part of a progress line and then no more.
 TEST_F(HostileEnvironment, AMediumThatFillsInAProgressLineEndsTheRunAtThatLine) {

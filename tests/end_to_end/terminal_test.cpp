@@ -303,5 +303,96 @@ TEST_F(OnATerminal, TheInterruptKeyDuringTheDialogueSaysThatNoFileWasChanged) {
   EXPECT_TRUE(fs::is_empty(dir / "simplex"));
 }
 
+// The bytes at the edges of the control ranges: the last C0 control, the last and the first C1
+// control, the zero byte and DEL.
+const std::string edgeBytes =
+    "A\x1f"
+    "B\x9f"
+    "C\0"
+    "D\x7f"
+    "E\x80"
+    "F"s;
+
+// Whether any byte of what the terminal got would act on it, or (in UTF-8) is no part of a
+// character, but for the program's own CR LF: in UTF-8 every character is decoded, and the C1
+// controls U+0080-U+009F act as well as C0 and DEL.
+::testing::AssertionResult reachesTheTerminalRaw(std::string_view shown, bool utf8) {
+  for (std::size_t at = 0; at < shown.size();) {
+    const auto byte = static_cast<unsigned char>(shown[at]);
+    const bool lineEnd = shown.substr(at).starts_with("\r\n");
+    std::size_t length = 1;
+    unsigned codePoint = byte;
+    if (utf8 && byte >= 0x80) {
+      length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC2 ? 2 : 0;
+      if (length == 0 || at + length > shown.size()) {
+        return ::testing::AssertionSuccess() << "a byte of no character at " << at;
+      }
+      codePoint = byte & (0xFFU >> (length + 1));
+      for (std::size_t next = 1; next < length; ++next) {
+        const auto continuation = static_cast<unsigned char>(shown[at + next]);
+        if ((continuation & 0xC0U) != 0x80U) {
+          return ::testing::AssertionSuccess() << "a broken character at " << at;
+        }
+        codePoint = (codePoint << 6U) | (continuation & 0x3FU);
+      }
+    }
+    const bool control = codePoint < 0x20 || (codePoint >= 0x7F && codePoint < 0xA0);
+    if (control && !lineEnd) {
+      return ::testing::AssertionSuccess() << "the control " << codePoint << " at " << at;
+    }
+    at += lineEnd ? 2 : length;
+  }
+  return ::testing::AssertionFailure() << "no byte acts on the terminal";
+}
+
+struct EdgeLocale {
+  const char* name;
+  std::vector<std::string> environment;
+  bool utf8;
+};
+
+void PrintTo(const EdgeLocale& locale, std::ostream* stream) {
+  *stream << locale.name;
+}
+
+class EdgeBytesOnATerminal : public OnATerminal,
+                             public ::testing::WithParamInterface<EdgeLocale> {};
+
+TEST_P(EdgeBytesOnATerminal, NeverReachItRawInAUserName) {
+  writeFile(dir / "opus/USER.DAT", opusSlot({.userName = edgeBytes, .levelCode = levelCode}));
+
+  const TerminalResult result = run("opus\\USER.DAT\nsimplex\n", GetParam().environment);
+
+  EXPECT_EQ(result.end.exitStatus, 0);
+  EXPECT_NE(result.output.find("          1 A"), std::string::npos) << result.output;
+  EXPECT_FALSE(reachesTheTerminalRaw(result.output, GetParam().utf8));
+}
+
+// A line editor would take these bytes typed at the terminal as keys; from a pipe they reach the
+// reply as they are, and the terminal shows them on the lines that name the file.
+TEST_P(EdgeBytesOnATerminal, NeverReachItRawInANameFromAPipe) {
+  writeFile(dir / "replies", "opus\\" + edgeBytes + ".DAT\nsimplex\n");
+  std::vector<std::string> command = {"/bin/sh", "-c", "cat replies | \"$@\"", "sh"};
+  for (const std::string& word : migralCommand()) {
+    command.push_back(word);
+  }
+
+  const TerminalResult result = runOnTerminal({.command = command,
+                                               .workingDirectory = dir.path(),
+                                               .errorOnTerminal = true,
+                                               .environment = GetParam().environment},
+                                              "");
+
+  EXPECT_EQ(result.end.exitStatus, 2);
+  EXPECT_NE(result.output.find(" I couldn't find: opus\\A"), std::string::npos) << result.output;
+  EXPECT_FALSE(reachesTheTerminalRaw(result.output, GetParam().utf8));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Locales, EdgeBytesOnATerminal,
+    ::testing::Values(EdgeLocale{"Utf8", utf8Locale, true}, EdgeLocale{"C", cLocale, false},
+                      EdgeLocale{"Iso8859", {"LC_ALL=de_DE.ISO-8859-1"}, false}),
+    [](const auto& tested) { return std::string(tested.param.name); });
+
 }  // namespace
 }  // namespace migral::testing

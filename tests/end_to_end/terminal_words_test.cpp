@@ -232,9 +232,10 @@ INSTANTIATE_TEST_SUITE_P(
                     std::string(140, 'A') + "\n",
                     {},
                     report("F6407: READ", "CON"),
-                    "migral: could not read your answer, because it is too long: a line typed "
-                    "at a terminal must fit the console's 132 bytes, its Enter included, and no "
-                    "answer may pass 4096 characters; no file was changed."},
+                    "migral: could not read your answer, because it is too long: no answer may "
+                    "pass 4096 characters, and a line typed at a terminal without the line "
+                    "editor must fit the console's 132 bytes, its Enter included; no file was "
+                    "changed."},
         FailureCase{"InputEnded",
                     "\x04",
                     {},

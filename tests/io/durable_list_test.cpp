@@ -230,5 +230,26 @@ TEST(ListOnTheMedium, RoomForRecordsNeverWrittenIsGivenBackAfterAFailure) {
   EXPECT_EQ(testing::readFile(dir / "simplex" / "USERLIST.BBS").size(), 2U * 152);
 }
 
+// A person at the terminal is told that the records may be lost, not that they are all there.
+TEST(ListOnTheMedium, AFailedFlushSaysTheRecordsMayNotBeOnTheMedium) {
+  TempDir dir;
+  testing::writeFile(dir / "USER.DAT", testing::opusFile(users));
+  fs::create_directory(dir / "simplex");
+  TestHost host;
+  host.errorIsTerminal = true;
+  host.failing[CallKind::flushToDisk] = ioError;
+
+  const RunEnd end = runOver(host, dir);
+
+  const std::string list = (dir / "simplex").string() + "\\USERLIST.BBS";
+  EXPECT_EQ(end.status, 1);
+  EXPECT_EQ(end.error.substr(0, writeReport("F6422", dir).size()), writeReport("F6422", dir));
+  EXPECT_NE(end.error.find("; records 1 to 3 were handed to the system for " + list +
+                           ", but the medium may not hold them; convert again once the cause "
+                           "is mended.\r\n"),
+            std::string::npos)
+      << end.error;
+}
+
 }  // namespace
 }  // namespace migral::io

@@ -81,6 +81,7 @@ TEST(FailureWords, TellWhatTheFilesHoldNow) {
     std::optional<std::string_view> list;
     std::int32_t written;
     std::string_view left;
+    bool inDoubt = false;  // the failure came while the list was put on the medium
   };
   const Case cases[] = {
       {std::nullopt, 0, "; no file was changed.\r\n"},
@@ -93,6 +94,18 @@ TEST(FailureWords, TellWhatTheFilesHoldNow) {
       {"out\\USERLIST.BBS", 26,
        "; records 1 to 26 were written to out\\USERLIST.BBS, and no other "
        "byte of it or of the OPUS file changed.\r\n"},
+      {"out\\USERLIST.BBS", 1,
+       "; record 1 was handed to the system for out\\USERLIST.BBS, but the medium may not hold "
+       "it; convert again once the cause is mended.\r\n",
+       true},
+      {"out\\USERLIST.BBS", 26,
+       "; records 1 to 26 were handed to the system for out\\USERLIST.BBS, but the medium may "
+       "not hold them; convert again once the cause is mended.\r\n",
+       true},
+      {"out\\USERLIST.BBS", 0,
+       "; no record was written to out\\USERLIST.BBS, and no file was "
+       "changed.\r\n",
+       true},
   };
   for (const Case& left : cases) {
     const std::string line = failureWords({.code = FailureCode::readError,
@@ -100,7 +113,8 @@ TEST(FailureWords, TellWhatTheFilesHoldNow) {
                                            .shownName = "opus\\USER.DAT",
                                            .error = {HostCause::ioError, 0},
                                            .shownListName = left.list,
-                                           .recordsWritten = left.written});
+                                           .recordsWritten = left.written,
+                                           .recordsInDoubt = left.inDoubt});
     EXPECT_EQ(line,
               "migral: could not read opus\\USER.DAT, because the medium or the device "
               "failed" +

@@ -304,6 +304,20 @@ TEST_F(RecordFiles, BareNamesThatAreNoDeviceOpenAsFilesHere) {
   EXPECT_EQ(testing::readFile(dir / "ERR.LOG"), targetRecord(1, 'n'));
 }
 
+// The further names Windows keeps for its devices are ordinary files on a POSIX host.
+TEST_F(RecordFiles, TheDeviceNamesOfWindowsAloneAreOrdinaryFilesHere) {
+  enterDirectory();
+  for (const char* name : {"COM2", "lpt9.dat", "COM0", "CONIN$", "CONOUT$.TXT", "COM\u00b2"}) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(fileExists(name));
+    RecordFile& file = openRecordFile(name, targetSize);
+    writeRecord(file, 1, targetRecord(1, 'w'));
+    closeRecordFile(file);
+    EXPECT_TRUE(fileExists(name));
+    EXPECT_EQ(testing::readFile(dir / name), targetRecord(1, 'w'));
+  }
+}
+
 TEST_F(RecordFiles, InSequenceEachRecordIsOneReadAndOneWriteAndNoPositioningCall) {
   testing::writeFile(dir / "USER.DAT", slot(1) + slot(2) + slot(3));
   TestHost host;
@@ -441,6 +455,52 @@ TEST_F(RecordFiles, AnOpenLooksTheNameUpOnceForAllItsAttempts) {
     const auto lookups = refusing.callsOf(testing::CallKind::resolveName);
     ASSERT_EQ(lookups.size(), 1U);
     EXPECT_EQ(lookups.front().name, name);
+  }
+}
+
+// Windows keeps more names for its devices than the six every host refuses (COM2, CONOUT$, ...);
+// its host says so, and the name is never opened. Its report shows the name as a device name
+// shows, without the extension.
+TEST_F(RecordFiles, ANameTheHostKeepsForADeviceIsPresentAndNeverOpened) {
+  enterDirectory();
+  struct Device {
+    const char* name;
+    const char* shown;
+  };
+  for (const Device device : {Device{"COM2", "COM2"}, Device{"opus\\CONOUT$.DAT", "opus\\CONOUT$"},
+                              Device{"dir.d\\LPT9", "dir.d\\LPT9"}}) {
+    SCOPED_TRACE(device.name);
+    TestHost host;
+    host.deviceNames = {device.name};
+    platform::ScopedHost scoped(host);
+    EXPECT_TRUE(fileExists(device.name));
+    for (const RecordFileUse use : {RecordFileUse::reading, RecordFileUse::updating}) {
+      host.error.clear();
+      EXPECT_EQ(reportOf(host, [&] { openRecordFile(device.name, slotSize, use); }),
+                "\r\nrun-time error F6202: OPEN(" + std::string(device.shown) + ")\r\n\r\n");
+    }
+    EXPECT_TRUE(host.callsOf(CallKind::openPresent).empty());
+    EXPECT_TRUE(host.callsOf(CallKind::createNew).empty());
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
+
+// The host spells a name by where it came from (on Windows, the code page of its origin); the
+// existence test and the open hand it on.
+TEST_F(RecordFiles, TheHostIsToldWhereEachNameCameFrom) {
+  testing::writeFile(dir / "USER.DAT", slot(1));
+  enterDirectory();
+  for (const platform::NameOrigin origin :
+       {platform::NameOrigin::redirected, platform::NameOrigin::typed,
+        platform::NameOrigin::commandLine}) {
+    TestHost host;
+    platform::ScopedHost scoped(host);
+    EXPECT_TRUE(fileExists("USER.DAT", origin));
+    closeRecordFile(openRecordFile("USER.DAT", slotSize, RecordFileUse::reading, origin));
+    const auto lookups = host.callsOf(CallKind::resolveName);
+    ASSERT_EQ(lookups.size(), 2U);
+    EXPECT_EQ(lookups[0].origin, origin);
+    EXPECT_EQ(lookups[1].origin, origin);
   }
 }
 

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <set>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace migral::platform {
 namespace {
@@ -38,6 +42,59 @@ TEST(DosText, ShowsEveryByteAsItsCodePage437CharacterInUtf8) {
   for (const Case& text : cases) {
     EXPECT_EQ(dosShown(text.bytes, TerminalEncoding::utf8), text.shown) << text.shown;
   }
+}
+
+// The whole of code page 437 as the DOS screen shows it, sixteen bytes a row, written out here
+// apart from the program's table: the screen's symbols for the control bytes 01-1F and 7F, the
+// zero byte as a blank, and the code page's letters, lines and signs for 80-FF.
+const std::array<std::string_view, 16> screenOfCodePage437 = {
+    " ☺☻♥♦♣♠•◘○◙♂♀♪♫☼",       // 00-0F
+    "►◄↕‼¶§▬↨↑↓→←∟↔▲▼",       // 10-1F
+    " !\"#$%&'()*+,-./",      // 20-2F
+    "0123456789:;<=>?",       // 30-3F
+    "@ABCDEFGHIJKLMNO",       // 40-4F
+    "PQRSTUVWXYZ[\\]^_",      // 50-5F
+    "`abcdefghijklmno",       // 60-6F
+    "pqrstuvwxyz{|}~⌂",       // 70-7F
+    "ÇüéâäàåçêëèïîìÄÅ",       // 80-8F
+    "ÉæÆôöòûùÿÖÜ¢£¥₧ƒ",       // 90-9F
+    "áíóúñÑªº¿⌐¬½¼¡«»",       // A0-AF
+    "░▒▓│┤╡╢╖╕╣║╗╝╜╛┐",       // B0-BF
+    "└┴┬├─┼╞╟╚╔╩╦╠═╬╧",       // C0-CF
+    "╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀",       // D0-DF
+    "αßΓπΣσ\u00b5τΦΘΩδ∞φε∩",  // E0-EF, E6 the micro sign
+    "≡±≥≤⌠⌡÷≈°∙·√ⁿ²■\u00a0",  // F0-FF, FF the no-break space
+};
+
+// The UTF-8 characters of a row, one a byte.
+std::vector<std::string> charactersOf(std::string_view row) {
+  std::vector<std::string> characters;
+  for (const char byte : row) {
+    if ((static_cast<unsigned char>(byte) & 0xC0U) != 0x80U) {
+      characters.emplace_back();
+    }
+    characters.back().push_back(byte);
+  }
+  return characters;
+}
+
+TEST(DosText, GivesEachOfTheTwoHundredFiftySixBytesItsCharacterOfCodePage437) {
+  std::set<std::string> distinct;
+  for (std::size_t row = 0; row < screenOfCodePage437.size(); ++row) {
+    const std::vector<std::string> expected = charactersOf(screenOfCodePage437.at(row));
+    ASSERT_EQ(expected.size(), 16U) << "row " << row;
+    for (std::size_t column = 0; column < expected.size(); ++column) {
+      const std::string byte(1, static_cast<char>(row * 16 + column));
+      std::string toAFile;
+      appendCodePage437(toAFile, byte);
+      EXPECT_EQ(toAFile, expected[column]) << "byte " << row * 16 + column;
+      EXPECT_EQ(dosShown(byte, TerminalEncoding::utf8), expected[column])
+          << "byte " << row * 16 + column << " on a terminal";
+      distinct.insert(toAFile);
+    }
+  }
+  // Only the zero byte and the blank show alike.
+  EXPECT_EQ(distinct.size(), 255U);
 }
 
 // One visible character for each byte, whatever the byte: the level column stays in place.

@@ -58,6 +58,7 @@ class ChildProcess {
   // The end, when the command has ended by now; nothing while it is still running.
   std::optional<ExitResult> ended();
   void sendSignal(int signal);
+  pid_t processId() const { return pid_; }
 
  private:
   pid_t pid_ = -1;

@@ -56,6 +56,8 @@ class Terminal {
   // the command has closed the terminal.
   bool waitFor(std::string_view text);
   const std::string& output() const { return output_; }
+  // The command's end, once it has ended; nothing while it runs.
+  std::optional<ExitResult> ended() { return child_->ended(); }
   // Waits for the command to end and gives everything it wrote.
   TerminalResult finish();
 

@@ -62,13 +62,16 @@ bool TestHost::isCharacterDevice(HostHandle handle) {
 }
 
 bool TestHost::isTerminal(HostHandle handle) {
+  if (handle == inputHandle) {
+    return inputIsTerminal;
+  }
   if (handle == outputHandle) {
     return outputIsTerminal;
   }
   if (handle == errorHandle) {
     return errorIsTerminal;
   }
-  return handle != inputHandle && platform::systemHost().isTerminal(handle);
+  return platform::systemHost().isTerminal(handle);
 }
 
 void TestHost::discardTypedInput(HostHandle handle) {
@@ -118,6 +121,9 @@ Transfer TestHost::write(HostHandle handle, std::span<const char> bytes) {
   }
   if (handle == errorHandle) {
     error.append(bytes.data(), bytes.size());
+    if (afterErrorWrite) {
+      afterErrorWrite({bytes.data(), bytes.size()});
+    }
     return {bytes.size(), HostCause::none};
   }
   if (fileWriteHook) {
@@ -142,9 +148,12 @@ platform::HostError TestHost::seekFromStart(HostHandle handle, std::uint64_t off
   return platform::systemHost().seekFromStart(handle, offset);
 }
 
-platform::HostName TestHost::resolveName(std::string_view name) {
-  record({.kind = CallKind::resolveName, .name = std::string(name)});
-  return platform::systemHost().resolveName(name);
+platform::HostName TestHost::resolveName(std::string_view name, platform::NameOrigin origin) {
+  record({.kind = CallKind::resolveName, .name = std::string(name), .origin = origin});
+  if (std::find(deviceNames.begin(), deviceNames.end(), name) != deviceNames.end()) {
+    return {.path = std::string(name), .reachable = true, .present = true, .device = true};
+  }
+  return platform::systemHost().resolveName(name, origin);
 }
 
 platform::OpenResult TestHost::openPresent(const platform::HostName& name,

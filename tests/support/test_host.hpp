@@ -24,6 +24,9 @@ struct ProgramInterrupted {
   int interrupt;
 };
 
+// Thrown where the program would wait for another thread to end the process.
+struct ProgramAwaitingEnd {};
+
 enum class CallKind {
   read,
   write,
@@ -49,6 +52,7 @@ struct HostCall {
   std::size_t size = 0;     // bytes asked for by a read or a write
   std::int64_t offset = 0;  // distance or offset of a seek, length of a truncation or reservation
   std::string name{};       // the name looked up, listed, opened or created
+  platform::NameOrigin origin = platform::NameOrigin::redirected;  // of a name looked up
   platform::FileAccess access = platform::FileAccess::readWrite;
   platform::FileSharing sharing = platform::FileSharing::anyone;
 };
@@ -72,6 +76,7 @@ class TestHost : public platform::Host {
   bool inputIsDevice = false;
   bool outputIsDevice = false;
   // Terminals show names by the encoding; a terminal is a device too, which these do not set.
+  bool inputIsTerminal = false;
   bool outputIsTerminal = false;
   bool errorIsTerminal = false;
   platform::TerminalEncoding encoding = platform::TerminalEncoding::utf8;
@@ -86,6 +91,8 @@ class TestHost : public platform::Host {
 
   // When a hook gives a result, that result stands in place of the real transfer.
   WriteHook outputWriteHook;
+  // Called with each write to standard error once its bytes are taken.
+  std::function<void(std::string_view)> afterErrorWrite;
   FileWriteHook fileWriteHook;
   FileReadHook fileReadHook;
   // While fileReadHook is set, a read of a file gives at most this many bytes, as a host may
@@ -96,6 +103,9 @@ class TestHost : public platform::Host {
   // reserveRoom, giveBackRoom, truncateTo, flushToDisk, flushFolderOf and close (which closes the
   // handle all the same, as a failed close does).
   std::map<CallKind, platform::HostError> failing;
+
+  // Names the host keeps for its devices, as Windows keeps COM2.
+  std::vector<std::string> deviceNames;
 
   std::vector<HostCall> calls;
 
@@ -112,7 +122,7 @@ class TestHost : public platform::Host {
   platform::Transfer write(platform::HostHandle handle, std::span<const char> bytes) override;
   void seekRelative(platform::HostHandle handle, std::int64_t distance) override;
   platform::HostError seekFromStart(platform::HostHandle handle, std::uint64_t offset) override;
-  platform::HostName resolveName(std::string_view name) override;
+  platform::HostName resolveName(std::string_view name, platform::NameOrigin origin) override;
   platform::OpenResult openPresent(const platform::HostName& name, platform::FileAccess access,
                                    platform::FileSharing sharing) override;
   platform::OpenResult createNew(const platform::HostName& name, platform::FileAccess access,
@@ -137,6 +147,7 @@ class TestHost : public platform::Host {
   [[noreturn]] void endByInterrupt(platform::HostInterrupt interrupt) override {
     throw ProgramInterrupted{interrupt.value};
   }
+  [[noreturn]] void waitForTheEnd() override { throw ProgramAwaitingEnd{}; }
 
  private:
   void record(HostCall call);
