@@ -90,14 +90,15 @@ class ProgressLines {
     return texts;
   }();
 
-  ConsoleOutput& console_;
-  platform::Host& host_;
-  platform::HostHandle output_;
-  bool asRecord_;
   // A number that no record number is.
   static constexpr std::int64_t noNumber =
       std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1;
 
+  ConsoleOutput& console_;
+  platform::Host& host_;
+  platform::HostHandle output_;
+  // Standard output is no terminal: the lines go out as the record.
+  bool asRecord_;
   // The number that follows the one the record holds, which is counted up in place; noNumber
   // where counting does not give it (none yet, or a negative one).
   std::int64_t nextNumber_ = noNumber;

@@ -3,12 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
-#include <cstring>
 #include <span>
 #include <string_view>
-#include <utility>
 
-#include "conversion/little_endian.hpp"
 #include "io/text_field.hpp"
 
 namespace migral::conversion {
