@@ -7,7 +7,7 @@
 # four-call floor reads one slot a call and writes the progress line's CR LF apart from its text,
 # the two-call floor reads the source in blocks of 64 KiB and writes one record and one line per
 # user. For each size it prints the CPU time the system accounted to each run (the median), the
-# medians of migral's time over each floor's, run by run, and migral's peak resident memory; then
+# medians of migral's time over each floor's, run by run, and migral's memory; then
 # the start and end of a run, what the flush before the end costs, the system calls per user and
 # the user-space instructions per user.
 #
@@ -39,7 +39,7 @@ else
   cmake --build --preset release --target migral >/dev/null
   migral=$PWD/build-release/src/migral
 fi
-for tool in floor make_source child_cpu; do
+for tool in floor make_source child_cpu peak_memory; do
   c++ -std=c++20 -O2 -o "$work/$tool" "bench/$tool.cpp"
 done
 
@@ -61,7 +61,7 @@ if ! command -v valgrind >/dev/null; then
 fi
 
 # One run of the command on a fresh target, the replies on standard input and standard output
-# to the given file; prints the CPU time of the run in nanoseconds and its peak memory in KiB.
+# to the given file; prints the CPU time of the run in nanoseconds.
 cpu_run() {
   local output=$1
   shift
@@ -72,7 +72,16 @@ cpu_run() {
     echo "$* ended with status $status" >&2
     exit 1
   fi
-  echo "$cpu $rss"
+  echo "$cpu"
+}
+
+# One run of migral as cpu_run makes it, stopped just before its end to read its memory: prints
+# its peak resident memory and, of what it holds then, its own (anonymous) memory, in KiB.
+memory_run() {
+  rm -f "$target_file"
+  local peak own file
+  read -r peak own file < <("$work/peak_memory" "$work/replies" "$1" "$migral")
+  echo "$peak $own"
 }
 
 # One run as cpu_run, timed by the wall clock instead: prints its wall time in nanoseconds. The
@@ -102,7 +111,7 @@ check_target() {
 # Runs migral and both floors in turn on a source of the given size, standard output going to the
 # given file, so that a change in the machine's load falls on all three, as many times as given;
 # prints users, the median CPU time of each (migral, two-call floor, four-call floor), the medians
-# of migral's time over each floor's run by run, and migral's largest peak memory.
+# of migral's time over each floor's run by run, and migral's memory (memory_run).
 measure() {
   local users=$1 count=$2 output=$3 runs_file=$work/runs
   "$work/make_source" "$source_file" "$users"
@@ -119,11 +128,11 @@ measure() {
   done
   echo "$users" \
     "$(awk '{ print $1 }' "$runs_file" | median)" \
+    "$(awk '{ print $2 }' "$runs_file" | median)" \
     "$(awk '{ print $3 }' "$runs_file" | median)" \
-    "$(awk '{ print $5 }' "$runs_file" | median)" \
+    "$(awk '{ print $1 / $2 }' "$runs_file" | median)" \
     "$(awk '{ print $1 / $3 }' "$runs_file" | median)" \
-    "$(awk '{ print $1 / $5 }' "$runs_file" | median)" \
-    "$(awk '{ print $2 }' "$runs_file" | sort -n | tail -n 1)"
+    "$(memory_run "$output")"
 }
 
 runs_for() {
@@ -141,15 +150,17 @@ echo "CPU time (user and system) of each run, median of $short_runs runs for 500
 # What a run costs before and after its users: the start-up, the dialogue, the opens, the end.
 measure 0 "$short_runs" /dev/null | awk '{
   printf "start-up and end (no users): migral %.2f ms, two-call floor %.2f ms\n", $2 / 1e6, $3 / 1e6 }'
-printf '%-9s %-9s %11s %11s %11s %9s %9s %10s\n' users stdout 'migral ms' '2-call ms' \
-  '4-call ms' '/ 2-call' '/ 4-call' 'peak KiB'
+echo "peak: migral's peak resident memory; own: of it, what the process itself holds at its end"
+echo "(anonymous memory), the rest being the program's own pages mapped from the page cache"
+printf '%-9s %-9s %11s %11s %11s %9s %9s %9s %8s\n' users stdout 'migral ms' '2-call ms' \
+  '4-call ms' '/ 2-call' '/ 4-call' 'peak KiB' 'own KiB'
 for users in 500 10000 100000 1000000 2200000; do
   for output in /dev/null "$shown_file"; do
     shown=file
     [[ $output == /dev/null ]] && shown=/dev/null
     measure "$users" "$(runs_for "$users")" "$output" | awk -v shown="$shown" '{
-      printf "%-9d %-9s %11.2f %11.2f %11.2f %9.3f %9.3f %10d\n", $1, shown, $2 / 1e6, $3 / 1e6,
-        $4 / 1e6, $5, $6, $7 }'
+      printf "%-9d %-9s %11.2f %11.2f %11.2f %9.3f %9.3f %9d %8d\n", $1, shown, $2 / 1e6,
+        $3 / 1e6, $4 / 1e6, $5, $6, $7, $8 }'
   done
 done
 rm -f "$shown_file"
