@@ -11,7 +11,7 @@
 # the start and end of a run, what the flush before the end costs, the system calls per user and
 # the user-space instructions per user.
 #
-#   bench/run.sh                           all of it (about ten minutes, 1 GB of disk at the peak)
+#   bench/run.sh                           all of it (about 20 minutes, 1 GB of disk at the peak)
 #   RUNS=5 MID_RUNS=11 SHORT_RUNS=31 bench/run.sh
 #                                          fewer runs: RUNS for 1,000,000 users and more (11),
 #                                          MID_RUNS for 10,000 and 100,000 (31), SHORT_RUNS for the
@@ -206,8 +206,8 @@ if command -v strace >/dev/null; then
   per_user() {
     awk -F '\t' -v users="$3" 'FNR == NR { a[$1] = $2; next } { b[$1] = $2 }
       END {
-        for (k in b) if (b[k] != a[k]) printf "  %-34s %.3f\n", k, (b[k] - a[k]) / users
-        for (k in a) if (!(k in b)) printf "  %-34s %.3f\n", k, -a[k] / users
+        # What one size has and the other has not, such as the last short block, is no cost a user.
+        for (k in b) if ((b[k] - a[k]) / users >= 0.0005) printf "  %-34s %.3f\n", k, (b[k] - a[k]) / users
       }' "$1" "$2" | sort
   }
   count_calls 10000 | tr ' ' '\t' >"$work/calls.small"

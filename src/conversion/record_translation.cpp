@@ -132,13 +132,13 @@ constexpr bool fieldsApart = [] {
       cover(stretch.targetOffset, stretch.width);
     }
   }
-  return std::ranges::none_of(fields, [](int count) { return count > 1; });
+  return std::none_of(fields.begin(), fields.end(), [](int count) { return count > 1; });
 }();
 static_assert(fieldsApart, "two fields of the record overlap");
-static_assert(std::ranges::all_of(fieldCopies,
-                                  [](const FieldCopy& copy) {
-                                    return copy.sourceOffset + copy.width <= sourcePrefixSize;
-                                  }),
+static_assert(std::all_of(fieldCopies.begin(), fieldCopies.end(),
+                          [](const FieldCopy& copy) {
+                            return copy.sourceOffset + copy.width <= sourcePrefixSize;
+                          }),
               "a field lies outside the slot's prefix");
 
 }  // namespace

@@ -102,9 +102,8 @@ class ConversionFaults : public ::testing::Test {
 // The source cannot be read from inside the prefix of slot 70, in the middle of the second block:
 // the block's read stops there, slot 70 is read again alone, and that fails as it always did.
 TEST_F(ConversionFaults, AReadThatFailsInsideABlockEndsTheRunAfterTheRecordsBeforeTheSlot) {
-  const std::int64_t unreadable = 69 * 1024 + 100;
-  host.fileReadHook = [this, unreadable](HostHandle handle,
-                                         std::span<char> buffer) -> std::optional<Transfer> {
+  constexpr std::int64_t unreadable = 69 * 1024 + 100;
+  host.fileReadHook = [this](HostHandle handle, std::span<char> buffer) -> std::optional<Transfer> {
     if (isList(handle)) {
       return std::nullopt;
     }
