@@ -170,7 +170,10 @@ std::span<const char> recordByNumber(RecordFile& file, std::int64_t start, std::
 
 void takeReadAheadBlock(RecordFile& file) {
   try {
-    file.readAhead.block = std::make_unique<std::array<char, readAheadSize>>();
+    // Left as it comes, where make_unique would clear it: every byte of it that is used is read
+    // into it first, and a short file does not touch the rest.
+    // NOLINTNEXTLINE(modernize-make-unique)
+    file.readAhead.block.reset(new std::array<char, readAheadSize>);
   } catch (const std::bad_alloc&) {
     failIo(FailureCode::noMemory, IoOperation::read, file.name);
   }
