@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "support/process.hpp"
+#include "support/program_target.hpp"
 #include "support/temp_dir.hpp"
+#include "support/terminal.hpp"
 
 namespace migral::testing {
 namespace {
@@ -58,24 +60,49 @@ std::string withLineFeedsOnly(std::string text) {
   return lines;
 }
 
-TEST(SampleUsers, ConvertAsTheReadmeShows) {
-  const std::string readme = readFile(MIGRAL_README);
-  ASSERT_NE(readme.find(quickStartRun), std::string::npos)
-      << "the README's quick start no longer runs " << quickStartRun;
-  const std::string section = tryItSection(readme);
-  const std::string shown = shownOutput(section);
-  ASSERT_FALSE(shown.empty()) << "the README's \"Try it\" shows no output";
-  TempDir dir;
-  fs::create_directories(dir / "build/samples/opus");
-  fs::create_directory(dir / "build/samples/simplex");
-  fs::copy_file(MIGRAL_SAMPLE_USERS, dir / "build/samples/opus/USER.DAT");
+// All but the block's last line, which the README shows as a terminal's alone.
+std::string withoutLastLine(const std::string& shown) {
+  const std::size_t lastLine = shown.rfind('\n', shown.size() < 2 ? 0 : shown.size() - 2);
+  return lastLine == std::string::npos ? std::string() : shown.substr(0, lastLine + 1);
+}
 
+class SampleRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string readme = readFile(MIGRAL_README);
+    ASSERT_NE(readme.find(quickStartRun), std::string::npos)
+        << "the README's quick start no longer runs " << quickStartRun;
+    shown = shownOutput(tryItSection(readme));
+    ASSERT_FALSE(shown.empty()) << "the README's \"Try it\" shows no output";
+    fs::create_directories(dir / "build/samples/opus");
+    fs::create_directory(dir / "build/samples/simplex");
+    fs::copy_file(MIGRAL_SAMPLE_USERS, dir / "build/samples/opus/USER.DAT");
+  }
+
+  TempDir dir;
+  std::string shown;
+};
+
+TEST_F(SampleRun, ConvertsAsTheReadmeShowsToAPipe) {
   ProcessOptions options;
   options.extraArguments = {"build/samples/opus/USER.DAT", "build/samples/simplex"};
   options.workingDirectory = dir.path();
   const ProcessResult result = runMigral(options);
 
   EXPECT_EQ(result.exitStatus, 0) << result.error;
+  EXPECT_EQ(withLineFeedsOnly(result.output), withoutLastLine(shown));
+  EXPECT_EQ(fs::file_size(dir / "build/samples/simplex/USERLIST.BBS"), 5u * 152u);
+}
+
+TEST_F(SampleRun, ConvertsAsTheReadmeShowsOnATerminal) {
+  MIGRAL_SKIP_ON_WINDOWS_BUILD("a pseudo-terminal is a POSIX device");
+  std::vector<std::string> command = migralCommand();
+  command.insert(command.end(), {"build/samples/opus/USER.DAT", "build/samples/simplex"});
+  const TerminalResult result =
+      runOnTerminal({.command = std::move(command), .workingDirectory = dir.path()}, "");
+
+  EXPECT_FALSE(result.end.timedOut);
+  EXPECT_EQ(result.end.exitStatus, 0) << result.error;
   EXPECT_EQ(withLineFeedsOnly(result.output), shown);
   EXPECT_EQ(fs::file_size(dir / "build/samples/simplex/USERLIST.BBS"), 5u * 152u);
 }
