@@ -15,7 +15,7 @@
 #   RUNS=5 MID_RUNS=11 SHORT_RUNS=31 bench/run.sh
 #                                          fewer runs: RUNS for 1,000,000 users and more (11),
 #                                          MID_RUNS for 10,000 and 100,000 (31), SHORT_RUNS for the
-#                                          runs of a few milliseconds, 500 users and none (101)
+#                                          runs of a few milliseconds, 500 users and none (301)
 #   MIGRAL=path/to/migral bench/run.sh     times that program instead of building one
 #
 # The system-call count needs strace (Debian package strace), the instruction count valgrind
@@ -28,7 +28,7 @@ runs=${RUNS:-11}
 mid_runs=${MID_RUNS:-31}
 # A run of 500 users takes about a millisecond, where the machine's noise is large against it: many
 # more runs keep its median steady.
-short_runs=${SHORT_RUNS:-101}
+short_runs=${SHORT_RUNS:-301}
 work=$(mktemp -d "${TMPDIR:-/tmp}/migral-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
