@@ -1,50 +1,58 @@
 #!/usr/bin/env bash
-# The benchmark: builds the program as the release preset ships it and the floor, generates OPUS
-# user files of 500 (a typical board, where the start-up weighs most), 10,000, 100,000 and
-# 1,000,000 users, times whole runs of migral against the floor (the bare system calls a
-# conversion needs, the lock, the reservation and the flush of the list included), and prints
-# users per second, the ratio, peak resident memory and the system calls per user; then what the
-# flush before the end costs at 500 and 1,000,000 users. Then one run over a sparse source past
-# 2 GiB.
+# The benchmark: builds the program as the release preset ships it and the two floors, generates
+# OPUS user files of 500 (a typical board, where the start-up weighs most), 10,000, 100,000,
+# 1,000,000 and 2,200,000 users (a sparse source past 2 GiB), and runs migral and both floors in
+# turn on each, with standard output to /dev/null and to a file. The floors are the bare system
+# calls of a conversion, the lock, the reservation and the flush of the list included: the
+# four-call floor reads one slot a call and writes the progress line's CR LF apart from its text,
+# the two-call floor reads the source in blocks of 64 KiB and writes one record and one line per
+# user. For each size it prints the CPU time the system accounted to each run (the median), the
+# medians of migral's time over each floor's, run by run, and migral's memory; then
+# the start and end of a run, what the flush before the end costs, the system calls per user and
+# the user-space instructions per user.
 #
-#   bench/run.sh                            all of it (a few minutes, under 1 GB of disk at the peak)
-#   RUNS=3 SHORT_RUNS=51 bench/run.sh       fewer runs per size (the median is quoted); SHORT_RUNS
-#                                           is for the runs of a few milliseconds (500 users, none)
+#   bench/run.sh                           all of it (about 20 minutes, 1 GB of disk at the peak)
+#   RUNS=5 MID_RUNS=11 SHORT_RUNS=31 bench/run.sh
+#                                          fewer runs: RUNS for 1,000,000 users and more (11),
+#                                          MID_RUNS for 10,000 and 100,000 (31), SHORT_RUNS for the
+#                                          runs of a few milliseconds, 500 users and none (301)
+#   MIGRAL=path/to/migral bench/run.sh     times that program instead of building one
 #
-# Peak memory needs GNU time (Debian package time), the system-call count strace (package
-# strace), the instruction count valgrind (package valgrind); without them those figures are left
-# out and the rest still runs.
+# The system-call count needs strace (Debian package strace), the instruction count valgrind
+# (package valgrind); without them those figures are left out and the rest still runs.
 set -euo pipefail
 shopt -s inherit_errexit
 cd "$(dirname "$0")/.."
 
-runs=${RUNS:-7}
+runs=${RUNS:-11}
+mid_runs=${MID_RUNS:-31}
 # A run of 500 users takes about a millisecond, where the machine's noise is large against it: many
 # more runs keep its median steady.
 short_runs=${SHORT_RUNS:-301}
 work=$(mktemp -d "${TMPDIR:-/tmp}/migral-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
-cmake --preset release >/dev/null
-cmake --build --preset release --target migral >/dev/null
-migral=$PWD/build-release/src/migral
-c++ -std=c++20 -O2 -o "$work/floor" bench/floor.cpp
-c++ -std=c++20 -O2 -o "$work/make_source" bench/make_source.cpp
+if [[ -n ${MIGRAL:-} ]]; then
+  migral=$(realpath "$MIGRAL")
+else
+  cmake --preset release >/dev/null
+  cmake --build --preset release --target migral >/dev/null
+  migral=$PWD/build-release/src/migral
+fi
+for tool in floor make_source child_cpu peak_memory; do
+  c++ -std=c++20 -O2 -o "$work/$tool" "bench/$tool.cpp"
+done
 
 source_file=$work/USER.DAT
 target_file=$work/out/USERLIST.BBS
-floor=("$work/floor" "$source_file" "$target_file")
+shown_file=$work/shown
+floor2=("$work/floor" 2 "$source_file" "$target_file")
+floor4=("$work/floor" 4 "$source_file" "$target_file")
 
 # The replies name the source and the target directory, as an operator would type them.
 printf '%s\r\n%s\r\n' "$source_file" "$work/out" >"$work/replies"
 mkdir -p "$work/out"
 
-gnu_time=
-if /usr/bin/time --version 2>&1 | grep -q 'GNU'; then
-  gnu_time=/usr/bin/time
-else
-  echo "GNU time not found (Debian package time): no peak memory"
-fi
 if ! command -v strace >/dev/null; then
   echo "strace not found (Debian package strace): no system-call count"
 fi
@@ -53,8 +61,32 @@ if ! command -v valgrind >/dev/null; then
 fi
 
 # One run of the command on a fresh target, the replies on standard input and standard output
-# thrown away; prints its wall time in nanoseconds. The clock is the shell's own, read without
-# starting a process, so that nothing but the run falls between its two readings.
+# to the given file; prints the CPU time of the run in nanoseconds.
+cpu_run() {
+  local output=$1
+  shift
+  rm -f "$target_file"
+  local cpu rss status
+  read -r cpu rss status < <("$work/child_cpu" "$work/replies" "$output" "$@")
+  if ((status != 0)); then
+    echo "$* ended with status $status" >&2
+    exit 1
+  fi
+  echo "$cpu"
+}
+
+# One run of migral as cpu_run makes it, stopped just before its end to read its memory: prints
+# its peak resident memory and, of what it holds then, its own (anonymous) memory, in KiB.
+memory_run() {
+  rm -f "$target_file"
+  local peak own file
+  read -r peak own file < <("$work/peak_memory" "$work/replies" "$1" "$migral")
+  echo "$peak $own"
+}
+
+# One run as cpu_run, timed by the wall clock instead: prints its wall time in nanoseconds. The
+# clock is the shell's own, read without starting a process, so that nothing but the run falls
+# between its two readings.
 timed_run() {
   rm -f "$target_file"
   local start end
@@ -64,7 +96,7 @@ timed_run() {
   echo $(((end - start) * 1000))
 }
 
-median() { sort -n | sed -n "$(((count + 1) / 2))p"; }
+median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
 # A benchmark that converts nothing measures nothing: every user must be in the target.
 check_target() {
@@ -76,65 +108,79 @@ check_target() {
   fi
 }
 
-peak_kib() {
-  if [[ -z $gnu_time ]]; then
-    echo "-"
-    return
-  fi
-  rm -f "$target_file"
-  "$gnu_time" -f '%M' -o "$work/time.txt" "$migral" <"$work/replies" >/dev/null
-  tail -n 1 "$work/time.txt"
-}
-
-# Times migral and the floor on a source of the given size, their runs taken in turn so that a
-# change in the machine's load falls on both, as many times as given (default: RUNS); prints
-# users, both medians and the peak memory.
+# Runs migral and both floors in turn on a source of the given size, standard output going to the
+# given file, so that a change in the machine's load falls on all three, as many times as given;
+# prints users, the median CPU time of each (migral, two-call floor, four-call floor), the medians
+# of migral's time over each floor's run by run, and migral's memory (memory_run).
 measure() {
-  local users=$1 count=${2:-$runs} migral_times=() floor_times=()
+  local users=$1 count=$2 output=$3 runs_file=$work/runs
   "$work/make_source" "$source_file" "$users"
   # One run first, so that every timed run finds the source in the page cache.
-  timed_run "$migral" >/dev/null
+  cpu_run "$output" "$migral" >/dev/null
   check_target "$users"
+  : >"$runs_file"
   for ((run = 0; run < count; run++)); do
-    migral_times+=("$(timed_run "$migral")")
-    floor_times+=("$(timed_run "${floor[@]}")")
+    local m f2 f4
+    m=$(cpu_run "$output" "$migral")
+    f2=$(cpu_run "$output" "${floor2[@]}")
+    f4=$(cpu_run "$output" "${floor4[@]}")
+    echo "$m $f2 $f4" >>"$runs_file"
   done
   echo "$users" \
-    "$(printf '%s\n' "${migral_times[@]}" | median)" \
-    "$(printf '%s\n' "${floor_times[@]}" | median)" \
-    "$(peak_kib)"
+    "$(awk '{ print $1 }' "$runs_file" | median)" \
+    "$(awk '{ print $2 }' "$runs_file" | median)" \
+    "$(awk '{ print $3 }' "$runs_file" | median)" \
+    "$(awk '{ print $1 / $2 }' "$runs_file" | median)" \
+    "$(awk '{ print $1 / $3 }' "$runs_file" | median)" \
+    "$(memory_run "$output")"
 }
 
-echo "median of $runs runs each ($short_runs for no users and 500), standard output to /dev/null"
-# What a run costs before and after its users: the start-up, the dialogue, the opens, the end.
-measure 0 "$short_runs" | awk '{
-  printf "start-up and end (no users): migral %.2f ms, floor %.2f ms\n", $2 / 1e6, $3 / 1e6 }'
-printf '%-10s %15s %15s %15s %16s\n' users 'migral users/s' 'floor users/s' 'migral / floor' \
-  'peak RSS (KiB)'
-for users in 500 10000 100000 1000000; do
-  size_runs=$runs
-  ((users > 500)) || size_runs=$short_runs
-  measure "$users" "$size_runs" | awk '{
-    printf "%-10d %15.0f %15.0f %15.3f %16s\n", $1, $1 / ($2 / 1e9), $1 / ($3 / 1e9), $2 / $3, $4 }'
-done
+runs_for() {
+  if (($1 <= 500)); then
+    echo "$short_runs"
+  elif (($1 <= 100000)); then
+    echo "$mid_runs"
+  else
+    echo "$runs"
+  fi
+}
 
-# What putting the list on the medium costs: the floor's runs with the flushes and without them,
-# taken in turn, on a fresh list each time (so its folder is flushed too).
+echo "CPU time (user and system) of each run, median of $short_runs runs for 500 users and none," \
+  "$mid_runs for 10,000 and 100,000, $runs above; the ratios are medians of the runs taken in turn"
+# What a run costs before and after its users: the start-up, the dialogue, the opens, the end.
+measure 0 "$short_runs" /dev/null | awk '{
+  printf "start-up and end (no users): migral %.2f ms, two-call floor %.2f ms\n", $2 / 1e6, $3 / 1e6 }'
+echo "peak: migral's peak resident memory; own: of it, what the process itself holds at its end"
+echo "(anonymous memory), the rest being the program's own pages mapped from the page cache"
+printf '%-9s %-9s %11s %11s %11s %9s %9s %9s %8s\n' users stdout 'migral ms' '2-call ms' \
+  '4-call ms' '/ 2-call' '/ 4-call' 'peak KiB' 'own KiB'
+for users in 500 10000 100000 1000000 2200000; do
+  for output in /dev/null "$shown_file"; do
+    shown=file
+    [[ $output == /dev/null ]] && shown=/dev/null
+    measure "$users" "$(runs_for "$users")" "$output" | awk -v shown="$shown" '{
+      printf "%-9d %-9s %11.2f %11.2f %11.2f %9.3f %9.3f %9d %8d\n", $1, shown, $2 / 1e6,
+        $3 / 1e6, $4 / 1e6, $5, $6, $7, $8 }'
+  done
+done
+rm -f "$shown_file"
+
+# What putting the list on the medium costs: the two-call floor's runs with the flushes and
+# without them, taken in turn, on a fresh list each time (so its folder is flushed too). The flush
+# waits for the disk more than it works, so this is wall-clock time.
 flush_cost() {
   local users=$1 count=$2 with=() without=()
   "$work/make_source" "$source_file" "$users"
   for ((run = 0; run < count; run++)); do
-    with+=("$(timed_run "${floor[@]}")")
-    without+=("$(timed_run "${floor[@]}" --no-flush)")
+    with+=("$(timed_run "${floor2[@]}")")
+    without+=("$(timed_run "${floor2[@]}" --no-flush)")
   done
   echo "$users" "$(printf '%s\n' "${with[@]}" | median)" "$(printf '%s\n' "${without[@]}" | median)"
 }
 echo
-echo "the flush before the end (the floor with it, less without; median of each):"
+echo "the flush before the end (the floor with it, less without; median of each, wall clock):"
 for users in 500 1000000; do
-  size_runs=$runs
-  ((users > 500)) || size_runs=$short_runs
-  flush_cost "$users" "$size_runs" | awk '{
+  flush_cost "$users" "$(runs_for "$users")" | awk '{
     printf "  %d users: %.2f ms (%.2f ms against %.2f ms)\n", $1, ($2 - $3) / 1e6, $2 / 1e6, $3 / 1e6 }'
 done
 
@@ -160,8 +206,8 @@ if command -v strace >/dev/null; then
   per_user() {
     awk -F '\t' -v users="$3" 'FNR == NR { a[$1] = $2; next } { b[$1] = $2 }
       END {
-        for (k in b) if (b[k] != a[k]) printf "  %-34s %.3f\n", k, (b[k] - a[k]) / users
-        for (k in a) if (!(k in b)) printf "  %-34s %.3f\n", k, -a[k] / users
+        # What one size has and the other has not, such as the last short block, is no cost a user.
+        for (k in b) if ((b[k] - a[k]) / users >= 0.0005) printf "  %-34s %.3f\n", k, (b[k] - a[k]) / users
       }' "$1" "$2" | sort
   }
   count_calls 10000 | tr ' ' '\t' >"$work/calls.small"
@@ -176,29 +222,25 @@ if command -v strace >/dev/null; then
 fi
 
 # The program's own work per user, free of the machine's noise: the instructions it runs in user
-# space, beside the floor's (valgrind --tool=callgrind, 20,000 users less 10,000).
+# space, beside the floors' (valgrind --tool=callgrind, 20,000 users less 10,000), with the
+# progress lines going to a file.
 if command -v valgrind >/dev/null; then
   instructions() {
     "$work/make_source" "$source_file" "$1"
     rm -f "$target_file"
     valgrind --tool=callgrind --callgrind-out-file="$work/callgrind.out" "${@:2}" \
-      <"$work/replies" 2>&1 >/dev/null | sed -n 's/.*Collected : //p'
+      <"$work/replies" 2>&1 >"$shown_file" | sed -n 's/.*Collected : //p'
   }
-  migral_small=$(instructions 10000 "$migral")
-  migral_large=$(instructions 20000 "$migral")
-  floor_small=$(instructions 10000 "${floor[@]}")
-  floor_large=$(instructions 20000 "${floor[@]}")
+  per_user_instructions() {
+    local small large
+    small=$(instructions 10000 "$@")
+    large=$(instructions 20000 "$@")
+    echo $(((large - small) / 10000))
+  }
   echo
-  awk -v ms="$migral_small" -v ml="$migral_large" -v fs="$floor_small" -v fl="$floor_large" \
-    'BEGIN { printf "user-space instructions per user (callgrind): migral %.0f, floor %.0f\n",
-      (ml - ms) / 10000, (fl - fs) / 10000 }'
+  echo "user-space instructions per user (callgrind, 20,000 users less 10,000, standard output to" \
+    "a file): migral $(per_user_instructions "$migral")," \
+    "two-call floor $(per_user_instructions "${floor2[@]}")," \
+    "four-call floor $(per_user_instructions "${floor4[@]}")"
+  rm -f "$shown_file"
 fi
-
-# Past 2 GiB: 2,200,000 slots, one run each.
-users=2200000
-runs=1
-measure "$users" | awk '{
-  rss = $4 == "-" ? "not measured" : $4 " KiB"
-  printf "\nsparse source of %d users (%.2f GiB): migral %.0f users/s, floor %.0f users/s, " \
-    "ratio %.3f, peak RSS %s\n", $1, $1 * 1024 / 2^30, $1 / ($2 / 1e9), $1 / ($3 / 1e9),
-    $2 / $3, rss }'

@@ -1,9 +1,5 @@
 #include "console/console_output.hpp"
 
-#include <algorithm>
-#include <array>
-#include <charconv>
-
 #include "console/console_input.hpp"
 #include "io/failure_map.hpp"
 #include "io/failure_report.hpp"
@@ -13,11 +9,6 @@
 namespace migral::console {
 
 namespace {
-
-// The widest 32-bit value, -2147483648, fills the field exactly, so integers always line up.
-constexpr std::size_t numberColumns = 11;
-
-constexpr std::string_view lineEnd = "\r\n";
 
 // The longest record the program's own lines make: the line-control blank and 79 columns.
 constexpr std::size_t usualRecordLength = 80;
@@ -29,12 +20,25 @@ platform::HostHandle standardOutput() {
 }
 
 void appendNumber(std::string& record, std::int32_t number) {
-  std::array<char, numberColumns> digits{};
-  const auto converted = std::to_chars(digits.data(), digits.data() + digits.size(), number);
-  // Right-aligned: the digits move to the end of the field, blanks fill the front.
-  const auto end = std::copy_backward(digits.data(), converted.ptr, digits.data() + digits.size());
-  std::fill(digits.data(), end, io::blank);
-  record.append(digits.data(), digits.size());
+  const NumberField field = numberField(number);
+  record.append(field.data(), field.size());
+}
+
+// A line end that does not get through changes nothing the program could act on.
+void checkLineEnd(std::string_view sent, platform::Transfer put) {
+  if (put.bytes < sent.size()) {
+    io::failIoFor(io::IoOperation::write, io::Channel::consoleLineEnd, io::consoleName,
+                  put.error());
+  }
+}
+
+void checkText(std::string_view text, platform::Transfer put) {
+  // Part of the text went out, and the host gave no cause for the rest: a shortfall, which
+  // loses console output only.
+  if (put.bytes == text.size() || (put.bytes > 0 && put.cause == platform::HostCause::none)) {
+    return;
+  }
+  io::failIoFor(io::IoOperation::write, io::Channel::consoleText, io::consoleName, put.error());
 }
 
 }  // namespace
@@ -136,21 +140,23 @@ void ConsoleOutput::writeText(std::string_view text) {
 }
 
 void ConsoleOutput::writeLineEnd() {
-  const platform::Transfer put = platform::host().write(standardOutput(), lineEnd);
-  if (put.bytes < lineEnd.size()) {
-    io::failIoFor(io::IoOperation::write, io::Channel::consoleLineEnd, io::consoleName,
-                  put.error());
-  }
+  checkLineEnd(lineEnd, platform::host().write(standardOutput(), lineEnd));
 }
 
 void writeToStandardOutput(std::string_view text) {
-  const platform::Transfer put = platform::host().write(standardOutput(), text);
-  // Part of the text went out, and the host gave no cause for the rest: a shortfall, which
-  // loses console output only.
-  if (put.bytes == text.size() || (put.bytes > 0 && put.cause == platform::HostCause::none)) {
+  checkText(text, platform::host().write(standardOutput(), text));
+}
+
+void continueLineEndAndText(std::string_view text, platform::Transfer put) {
+  if (put.bytes < lineEnd.size()) {
+    const std::string_view rest = lineEnd.substr(put.bytes);
+    checkLineEnd(rest, platform::host().write(standardOutput(), rest));
+    writeToStandardOutput(text);
     return;
   }
-  io::failIoFor(io::IoOperation::write, io::Channel::consoleText, io::consoleName, put.error());
+  const platform::Transfer textPut{
+      .bytes = put.bytes - lineEnd.size(), .cause = put.cause, .systemError = put.systemError};
+  checkText(text, textPut);
 }
 
 ConsoleOutput& programConsoleOutput() {

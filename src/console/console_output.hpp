@@ -5,6 +5,7 @@
 // but in front of the next record, before a reply, or when the program ends, so a line stays
 // open until something else happens and a prompt keeps the operator's reply on its line.
 
+#include <array>
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
@@ -16,6 +17,33 @@
 #include "platform/host.hpp"
 
 namespace migral::console {
+
+// What ends a line, written in front of the next record.
+inline constexpr std::string_view lineEnd = "\r\n";
+
+// Integers stand right-aligned in fields of this many columns. The widest 32-bit value,
+// -2147483648, fills one exactly, so integers always line up.
+inline constexpr std::size_t numberColumns = 11;
+using NumberField = std::array<char, numberColumns>;
+
+// The integer as a line shows it: its decimal digits, "-" directly in front of a negative one,
+// blanks in front of them.
+constexpr NumberField numberField(std::int32_t number) {
+  NumberField field{};
+  field.fill(io::blank);
+  const bool negative = number < 0;
+  // The magnitude in 64 bits, where that of -2147483648 fits too.
+  auto magnitude = static_cast<std::uint64_t>(negative ? -std::int64_t{number} : number);
+  std::size_t at = field.size();
+  do {
+    field.at(--at) = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  if (negative) {
+    field.at(--at) = '-';
+  }
+  return field;
+}
 
 // Where a text of an output line comes from, which decides how a terminal is to show it.
 enum class TextKind : std::uint8_t {
@@ -74,6 +102,9 @@ class ConsoleOutput {
   // Whether a person reads standard output at a terminal: lines meant only for people go there,
   // and never into files or pipes, whose bytes scripts rely on.
   bool onTerminal() const { return terminal_.has_value(); }
+  // Whether the next record begins behind the CR LF that ends the open line: putRecord then
+  // writes that CR LF, then the record without its line-control character.
+  bool nextRecordEndsALine() const { return lineOpen_ && !continueLine_; }
 
   void beforeReply();
   void afterReply();
@@ -113,5 +144,12 @@ void finishConsole();
 // Writes text to standard output as a console line is written: a full device or a refused write
 // ends the program with its report; any other shortfall is ignored.
 void writeToStandardOutput(std::string_view text);
+
+// A line end and a line's text went out in one write, which stopped short with the result given:
+// goes on from there as a line end in a write of its own and then the text would have. While the
+// line end is not whole, the rest of it goes in a write of its own, whose failure is ignored as
+// every line end's is, then the whole text; once it is whole, what the text lacks is judged as
+// for a text.
+void continueLineEndAndText(std::string_view text, platform::Transfer put);
 
 }  // namespace migral::console

@@ -1,10 +1,13 @@
 #include "conversion/conversion_run.hpp"
 
+#include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
 #include "console/console_input.hpp"
 #include "console/console_output.hpp"
+#include "console/progress_line.hpp"
 #include "conversion/record_translation.hpp"
 #include "conversion/run_summary.hpp"
 #include "conversion/source_user_record.hpp"
@@ -85,20 +88,26 @@ void writeListRecord(io::RecordFile& target, std::int32_t recordNumber,
   io::endListRecord(recordNumber);
 }
 
+// Each slot is translated where the read left it, straight into the record.
 void convertEveryUser(io::RecordFile& source, io::RecordFile& target) {
-  SourceRecordBytes sourceBuffer{};
-  TargetRecordBytes targetBuffer{};
-  for (std::int32_t recordNumber = 1; io::readRecord(source, recordNumber, sourceBuffer);
-       ++recordNumber) {
-    const SourceUserRecord user = decodeSourceUserRecord(sourceBuffer);
-    const TargetUserRecord converted = translateUserRecord(user);
-    encodeTargetUserRecord(converted, targetBuffer);
-    writeListRecord(target, recordNumber, targetBuffer);
-    console::writeLine(
-        {recordNumber, " "sv, console::LineItem::dosText(user.userName), converted.level});
+  TranslatedRecord record;
+  console::ProgressLines progress;
+  for (std::int32_t recordNumber = 1;; ++recordNumber) {
+    const std::span<const char> slot =
+        io::readRecordInOrder(source, recordNumber, sourcePrefixSize);
+    if (slot.empty()) {
+      return;
+    }
+    const auto prefix = slot.first<sourcePrefixSize>();
+    record.translate(prefix);
+    writeListRecord(target, recordNumber, record.bytes());
+    progress.show(recordNumber,
+                  prefix.subspan<sourceLayout::userNameOffset, sourceLayout::userNameWidth>(),
+                  record.level());
     // No record number is left for a user past this one.
     if (recordNumber == io::lastRecordNumber) {
-      io::refuseRecordPastTheLastNumber(source, sourceBuffer);
+      SourceRecordBytes pastTheLast{};
+      io::refuseRecordPastTheLastNumber(source, pastTheLast);
       return;
     }
   }

@@ -1,5 +1,6 @@
 #include "conversion/record_translation.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <span>
@@ -9,6 +10,8 @@
 
 namespace migral::conversion {
 namespace {
+
+using namespace translation;
 
 // One rung of the level ladder: the SIMPLEX level for the OPUS codes that the bound takes in.
 struct LevelStep {
@@ -57,9 +60,7 @@ std::array<char, width> fittedText(std::string_view source) {
   return field;
 }
 
-}  // namespace
-
-std::uint8_t translateLevel(std::uint8_t levelCode) {
+constexpr std::uint8_t levelOf(std::uint8_t levelCode) {
   std::uint8_t level = levelCode;
   const LevelStep& lowerBound = levelLadder.back();
   if (levelCode >= lowerBound.bound) {
@@ -75,8 +76,7 @@ std::uint8_t translateLevel(std::uint8_t levelCode) {
   return level;
 }
 
-std::uint16_t translateFlags(std::uint16_t flagWord) {
-  const auto flagByte = static_cast<std::uint8_t>(flagWord & 0xFFU);
+constexpr std::uint16_t flagsOf(std::uint8_t flagByte) {
   std::uint16_t flags = 0;
   for (const FlagRule& rule : flagRules) {
     const bool sourceSet = (flagByte & rule.sourceBit) != 0;
@@ -85,6 +85,75 @@ std::uint16_t translateFlags(std::uint16_t flagWord) {
     }
   }
   return flags;
+}
+
+// The ladder and the flag rules for every value of their byte, worked out by the compiler, so
+// that a user costs one look-up for each.
+template <typename Value>
+constexpr std::array<Value, 256> forEveryByte(Value (*rule)(std::uint8_t)) {
+  std::array<Value, 256> outcomes{};
+  for (std::size_t byte = 0; byte < outcomes.size(); ++byte) {
+    outcomes[byte] = rule(static_cast<std::uint8_t>(byte));
+  }
+  return outcomes;
+}
+
+// A stretch of the record's bytes.
+struct Stretch {
+  std::size_t targetOffset;
+  std::size_t width;
+};
+
+// The blanks after the user's name and the blank text field, the same for every user.
+constexpr auto blankStretches = std::to_array<Stretch>({
+    {targetLayout::userNameOffset + userNameCopied, targetUserNameWidth - userNameCopied},
+    {targetLayout::blankTextOffset, targetBlankTextWidth},
+});
+
+// The two fields that are looked up.
+constexpr auto lookedUp = std::to_array<Stretch>({
+    {targetLayout::levelOffset, sizeof(std::uint8_t)},
+    {targetLayout::flagsOffset, sizeof(std::uint16_t)},
+});
+
+// No byte of the record is written by two of the fields; those that none writes are always zero.
+constexpr bool fieldsApart = [] {
+  std::array<int, targetRecordSize> fields{};
+  const auto cover = [&fields](std::size_t offset, std::size_t width) {
+    for (std::size_t index = offset; index < offset + width; ++index) {
+      ++fields.at(index);
+    }
+  };
+  for (const FieldCopy& copy : fieldCopies) {
+    cover(copy.targetOffset, copy.width);
+  }
+  for (const auto& stretches : {blankStretches, lookedUp}) {
+    for (const Stretch& stretch : stretches) {
+      cover(stretch.targetOffset, stretch.width);
+    }
+  }
+  return std::none_of(fields.begin(), fields.end(), [](int count) { return count > 1; });
+}();
+static_assert(fieldsApart, "two fields of the record overlap");
+static_assert(std::all_of(fieldCopies.begin(), fieldCopies.end(),
+                          [](const FieldCopy& copy) {
+                            return copy.sourceOffset + copy.width <= sourcePrefixSize;
+                          }),
+              "a field lies outside the slot's prefix");
+
+}  // namespace
+
+namespace translation {
+constexpr std::array<std::uint8_t, 256> levelForCode = forEveryByte(levelOf);
+constexpr std::array<std::uint16_t, 256> flagsForByte = forEveryByte(flagsOf);
+}  // namespace translation
+
+std::uint8_t translateLevel(std::uint8_t levelCode) {
+  return levelOf(levelCode);
+}
+
+std::uint16_t translateFlags(std::uint16_t flagWord) {
+  return flagsOf(static_cast<std::uint8_t>(flagWord & 0xFFU));
 }
 
 TargetUserRecord translateUserRecord(const SourceUserRecord& source) {
@@ -103,6 +172,13 @@ TargetUserRecord translateUserRecord(const SourceUserRecord& source) {
       .copyLong1 = source.copyLong1,
       .copyLong2 = source.copyLong2,
   };
+}
+
+TranslatedRecord::TranslatedRecord() {
+  for (const Stretch& blanks : blankStretches) {
+    std::fill_n(bytes_.begin() + static_cast<std::ptrdiff_t>(blanks.targetOffset), blanks.width,
+                io::blank);
+  }
 }
 
 }  // namespace migral::conversion

@@ -7,21 +7,7 @@
 namespace migral::conversion {
 namespace {
 
-// The fields are packed without gaps. Those without a name here are always zero: the buffer is
-// cleared before the named ones go in.
-constexpr std::size_t userNameOffset = 0;
-constexpr std::size_t copyText2Offset = 41;
-constexpr std::size_t copyText1Offset = 57;
-constexpr std::size_t blankTextOffset = 88;
-constexpr std::size_t copyText3Offset = 103;
-constexpr std::size_t levelOffset = 118;
-constexpr std::size_t copyByteOffset = 119;
-constexpr std::size_t copyWord3Offset = 120;
-constexpr std::size_t flagsOffset = 122;
-constexpr std::size_t copyWord1Offset = 130;
-constexpr std::size_t copyWord2Offset = 132;
-constexpr std::size_t copyLong1Offset = 136;
-constexpr std::size_t copyLong2Offset = 142;
+using namespace targetLayout;
 
 template <std::size_t offset, std::size_t width>
 void storeText(TargetRecordBytes& bytes, const std::array<char, width>& text) {

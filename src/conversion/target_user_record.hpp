@@ -17,6 +17,24 @@ inline constexpr std::size_t targetCopyText1Width = 31;
 inline constexpr std::size_t targetBlankTextWidth = 15;
 inline constexpr std::size_t targetCopyText3Width = 15;
 
+// Where the fields lie in the record. They are packed without gaps; the record's bytes that no
+// field here covers are always zero.
+namespace targetLayout {
+inline constexpr std::size_t userNameOffset = 0;
+inline constexpr std::size_t copyText2Offset = 41;
+inline constexpr std::size_t copyText1Offset = 57;
+inline constexpr std::size_t blankTextOffset = 88;
+inline constexpr std::size_t copyText3Offset = 103;
+inline constexpr std::size_t levelOffset = 118;
+inline constexpr std::size_t copyByteOffset = 119;
+inline constexpr std::size_t copyWord3Offset = 120;
+inline constexpr std::size_t flagsOffset = 122;
+inline constexpr std::size_t copyWord1Offset = 130;
+inline constexpr std::size_t copyWord2Offset = 132;
+inline constexpr std::size_t copyLong1Offset = 136;
+inline constexpr std::size_t copyLong2Offset = 142;
+}  // namespace targetLayout
+
 // The fields in the order of the record. The text fields are blank-padded, with no terminator.
 // The record's remaining fields are always zero and have no member.
 struct TargetUserRecord {

@@ -21,19 +21,11 @@ constexpr std::string_view lineEnd = ", the records after them are as they were\
 constexpr std::size_t countDigits = 10;
 constexpr std::uint32_t decimalBase = 10;
 
-// Who ends the program, and whether a record of the list is being written meanwhile. Whichever
-// end begins first, the program's own or an interrupt's answer, is the one that ends it.
-enum class ProgramState : std::uint8_t {
-  idle,                     // running, and no record of the list is being written
-  writing,                  // a record is being written
-  interruptedWhileWriting,  // a record is being written, and an interrupt waits for it
-  endingByInterrupt,        // an interrupt's answer ends the program
-  endingByItself,           // the program ends by itself: a failure report, or its last steps
-};
+using programEndState::ProgramState;
+using programEndState::recordsInList;
+using programEndState::state;
 
-// The state the handler shares with the program. It may only touch lock-free atomics.
-std::atomic<ProgramState> state{ProgramState::idle};
-std::atomic<std::int32_t> recordsInList{0};
+// The rest of the state the handler shares with the program. It may only touch lock-free atomics.
 std::atomic<int> waitingInterrupt{0};
 std::atomic<bool> listNamed{false};
 static_assert(std::atomic<ProgramState>::is_always_lock_free &&
@@ -126,26 +118,26 @@ void reportRecordsWrittenTo(std::string_view listName) {
   }
 }
 
-void beginListRecord() {
-  ProgramState current = ProgramState::idle;
-  while (!state.compare_exchange_weak(current, ProgramState::writing)) {
+namespace programEndState {
+
+void beginAfterAnotherState() {
+  ProgramState current = state.load();
+  do {
     if (isEnding(current)) {
       awaitTheEnd();
     }
     current = ProgramState::idle;
-  }
+  } while (!state.compare_exchange_weak(current, ProgramState::writing));
 }
 
-void endListRecord(std::int32_t recordsWritten) {
-  recordsInList.store(recordsWritten);
-  ProgramState current = ProgramState::writing;
-  if (!state.compare_exchange_strong(current, ProgramState::idle)) {
-    // An interrupt came while the record was written, and left the end to this thread; only
-    // this thread changes that state. The list holds the record now.
-    state.store(ProgramState::endingByInterrupt);
-    endWithTheLine(platform::HostInterrupt{waitingInterrupt.load()});
-  }
+// An interrupt came while the record was written, and left the end to this thread; only this
+// thread changes that state. The list holds the record now.
+void endWithTheWaitingInterrupt() {
+  state.store(ProgramState::endingByInterrupt);
+  endWithTheLine(platform::HostInterrupt{waitingInterrupt.load()});
 }
+
+}  // namespace programEndState
 
 void beginOwnEnd() {
   // An interrupt that waits for a record to be written is dropped: the record is not finished,

@@ -6,6 +6,7 @@
 // the interrupt would have ended it, without its end steps. The program ends once, with one
 // message: by the interrupt, or by itself when that began first.
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -21,11 +22,44 @@ void catchInterrupts();
 // The list is about to be opened: from now on the line names it and the records written to it.
 void reportRecordsWrittenTo(std::string_view listName);
 
+// What the handler and the program's thread share: who ends the program, whether a record of the
+// list is being written meanwhile, and how many the list holds. Only lock-free atomics, which a
+// signal handler may touch. Whichever end begins first, the program's own or an interrupt's
+// answer, is the one that ends it.
+namespace programEndState {
+enum class ProgramState : std::uint8_t {
+  idle,                     // running, and no record of the list is being written
+  writing,                  // a record is being written
+  interruptedWhileWriting,  // a record is being written, and an interrupt waits for it
+  endingByInterrupt,        // an interrupt's answer ends the program
+  endingByItself,           // the program ends by itself: a failure report, or its last steps
+};
+inline std::atomic<ProgramState> state{ProgramState::idle};
+inline std::atomic<std::int32_t> recordsInList{0};
+// A record is to be begun while the state is not idle: an end has begun.
+void beginAfterAnotherState();
+[[noreturn]] void endWithTheWaitingInterrupt();
+}  // namespace programEndState
+
 // Around every write of a record to the list. An interrupt that comes while a record is
 // written takes effect once it is written, so that the count on the line is what the list holds.
-void beginListRecord();
+inline void beginListRecord() {
+  using programEndState::ProgramState;
+  ProgramState current = ProgramState::idle;
+  if (!programEndState::state.compare_exchange_strong(current, ProgramState::writing)) {
+    programEndState::beginAfterAnotherState();
+  }
+}
+
 // The list holds the records up to this number now.
-void endListRecord(std::int32_t recordsWritten);
+inline void endListRecord(std::int32_t recordsWritten) {
+  using programEndState::ProgramState;
+  programEndState::recordsInList.store(recordsWritten);
+  ProgramState current = ProgramState::writing;
+  if (!programEndState::state.compare_exchange_strong(current, ProgramState::idle)) {
+    programEndState::endWithTheWaitingInterrupt();
+  }
+}
 
 // The program begins to end by itself: a failure report, or the end steps and the exit status.
 // From now on an interrupt adds nothing. Where an interrupt's answer began to end the program

@@ -1,6 +1,7 @@
 #include "io/record_file.hpp"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <new>
 
@@ -82,7 +83,7 @@ platform::HostError moveTo(RecordFile& file, std::int64_t offset) {
     return {};
   }
   const platform::HostError error =
-      host().seekFromStart(file.handle, static_cast<std::uint64_t>(offset));
+      file.host->seekFromStart(file.handle, static_cast<std::uint64_t>(offset));
   if (error.cause == HostCause::none) {
     file.position = offset;
   }
@@ -104,7 +105,7 @@ std::string tornRecordNote(const RecordFile& file, std::int32_t recordNumber) {
                                  std::int64_t lengthBefore, platform::HostError error) {
   if (file.position > lengthBefore) {
     const platform::HostError cutBack =
-        host().truncateTo(file.handle, static_cast<std::uint64_t>(lengthBefore));
+        file.host->truncateTo(file.handle, static_cast<std::uint64_t>(lengthBefore));
     if (cutBack.cause != HostCause::none) {
       failWrite(file, error, tornRecordNote(file, recordNumber));
     }
@@ -117,7 +118,8 @@ std::string tornRecordNote(const RecordFile& file, std::int32_t recordNumber) {
 std::size_t readPiece(RecordFile& file) {
   const std::size_t pieceSize =
       std::min(static_cast<std::size_t>(file.recordLength), transferBufferSize);
-  const platform::Transfer got = host().read(file.handle, std::span(file.buffer).first(pieceSize));
+  const platform::Transfer got =
+      file.host->read(file.handle, std::span(file.buffer).first(pieceSize));
   if (got.cause != HostCause::none) {
     failRecordFile(IoOperation::read, file.name, got.error());
   }
@@ -125,8 +127,16 @@ std::size_t readPiece(RecordFile& file) {
   return got.bytes;
 }
 
+// What a read in order holds is of no use once a record is read by its number.
+void dropReadAhead(ReadAhead& ahead) {
+  ahead.filled = 0;
+  ahead.next = 0;
+  ahead.nextRecord = 0;
+}
+
 // The record that starts at the offset, as readRecord delivers it.
 bool readRecordAt(RecordFile& file, std::int64_t start, std::span<char> destination) {
+  dropReadAhead(file.readAhead);
   if (const auto error = moveTo(file, start); error.cause != HostCause::none) {
     failRecordFile(IoOperation::read, file.name, error);
   }
@@ -147,6 +157,26 @@ bool readRecordAt(RecordFile& file, std::int64_t start, std::span<char> destinat
     failRecordFile(IoOperation::read, file.name, error);
   }
   return true;
+}
+
+// A record read in order, as readRecordInOrder delivers it, read alone by its number.
+std::span<const char> recordByNumber(RecordFile& file, std::int64_t start, std::size_t count) {
+  const std::span<char> destination = std::span(*file.readAhead.block).first(count);
+  if (readRecordAt(file, start, destination)) {
+    return destination;
+  }
+  return {};
+}
+
+void takeReadAheadBlock(RecordFile& file) {
+  try {
+    // Left as it comes, where make_unique would clear it: every byte of it that is used is read
+    // into it first, and a short file does not touch the rest.
+    // NOLINTNEXTLINE(modernize-make-unique)
+    file.readAhead.block.reset(new std::array<char, readAheadSize>);
+  } catch (const std::bad_alloc&) {
+    failIo(FailureCode::noMemory, IoOperation::read, file.name);
+  }
 }
 
 bool isOpenUnder(std::string_view name) {
@@ -187,6 +217,7 @@ void openHandle(RecordFile& file, RecordFileUse use, platform::NameOrigin origin
     const platform::OpenResult result = create ? system.createNew(name, access, sharing)
                                                : system.openPresent(name, access, sharing);
     if (result.opened()) {
+      file.host = &system;
       file.hostName = name;
       file.use = use;
       file.handle = result.handle;
@@ -376,7 +407,59 @@ void reserveRecords(RecordFile& file, std::int32_t records) {
   failIoFor(IoOperation::write, Channel::roomForList, file.name, error);
 }
 
-void writeRecord(RecordFile& file, std::int32_t recordNumber, std::span<const char> source) {
+namespace detail {
+
+// The block is refilled from the start of the record: the part of it that the block holds moves to
+// the front, and reads take the rest and as many records after it as fit.
+std::span<const char> readRecordByRefill(RecordFile& file, std::int32_t recordNumber,
+                                         std::size_t count) {
+  if (recordNumber < 1) {
+    failIo(FailureCode::recordNumberBelowOne, IoOperation::read, file.name);
+  }
+  ReadAhead& ahead = file.readAhead;
+  if (!ahead.block) {
+    takeReadAheadBlock(file);
+  }
+  const auto length = static_cast<std::size_t>(file.recordLength);
+  const std::int64_t start = recordStart(file, recordNumber);
+  const bool continues = recordNumber == ahead.nextRecord;
+  const bool begins = ahead.nextRecord == 0 && !ahead.failed && start == file.position;
+  if (!(continues || begins) || count > length) {
+    return recordByNumber(file, start, count);
+  }
+  if (begins) {
+    dropReadAhead(ahead);
+  }
+  char* const block = ahead.block->data();
+  const std::size_t kept = ahead.filled - ahead.next;
+  std::memmove(block, block + ahead.next, kept);
+  ahead.filled = kept;
+  ahead.next = 0;
+  while (ahead.filled < length) {
+    const platform::Transfer got =
+        file.host->read(file.handle, std::span(*ahead.block).subspan(ahead.filled));
+    if (got.cause != HostCause::none) {
+      // The records before this one are delivered; from this one on, each is read alone, so that
+      // a failure that lasts is met at the record it lies in.
+      ahead.failed = true;
+      return recordByNumber(file, start, count);
+    }
+    file.position += static_cast<std::int64_t>(got.bytes);
+    if (got.bytes == 0) {
+      // The end of the file: a last record shorter than its length still counts when it holds
+      // the bytes asked for. The next one is read by its number, past the end.
+      const bool delivered = ahead.filled >= count;
+      dropReadAhead(ahead);
+      return delivered ? std::span<const char>(block, count) : std::span<const char>{};
+    }
+    ahead.filled += got.bytes;
+  }
+  ahead.next = length;
+  ahead.nextRecord = std::int64_t{recordNumber} + 1;
+  return {block, count};
+}
+
+void writeRecordSlowly(RecordFile& file, std::int32_t recordNumber, std::span<const char> source) {
   if (recordNumber < 1) {
     failIo(FailureCode::recordNumberBelowOne, IoOperation::write, file.name);
   }
@@ -389,7 +472,7 @@ void writeRecord(RecordFile& file, std::int32_t recordNumber, std::span<const ch
   const std::int64_t lengthBefore = file.length;
   for (std::size_t done = 0; done < record.size();) {
     const auto piece = record.subspan(done, std::min(record.size() - done, transferBufferSize));
-    const platform::Transfer put = host().write(file.handle, piece);
+    const platform::Transfer put = file.host->write(file.handle, piece);
     file.position += static_cast<std::int64_t>(put.bytes);
     if (put.bytes < piece.size()) {
       failShortWrite(file, recordNumber, lengthBefore, put.error());
@@ -398,6 +481,14 @@ void writeRecord(RecordFile& file, std::int32_t recordNumber, std::span<const ch
     done += piece.size();
   }
 }
+
+void failRecordWriteInOrder(RecordFile& file, std::int32_t recordNumber, platform::Transfer put) {
+  const std::int64_t lengthBefore = file.length;
+  file.position += static_cast<std::int64_t>(put.bytes);
+  failShortWrite(file, recordNumber, lengthBefore, put.error());
+}
+
+}  // namespace detail
 
 void closeRecordFile(RecordFile& file) {
   const auto place = std::find_if(openFiles.begin(), openFiles.end(),

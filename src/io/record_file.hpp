@@ -6,10 +6,12 @@
 // renamed. Every failure ends the program with its report; the only result a caller sees is the
 // end of a file when it reads.
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -19,6 +21,8 @@
 namespace migral::io {
 
 inline constexpr std::size_t transferBufferSize = 1024;
+// A file read in order takes this much of itself in one system read.
+inline constexpr std::size_t readAheadSize = std::size_t{64} * 1024;
 inline constexpr std::int32_t longestRecord = 65530;
 inline constexpr std::size_t openFilePlaces = 20;
 // Record numbers are 32 bits wide, as the list's readers count them.
@@ -37,6 +41,18 @@ enum class RecordFileUse : std::uint8_t {
   updating,
 };
 
+// What one system read of a file read in order brought in: the records after the one last
+// delivered, and maybe the start of one more.
+struct ReadAhead {
+  std::unique_ptr<std::array<char, readAheadSize>> block;  // taken at the first read in order
+  std::size_t filled = 0;  // the block holds the file's bytes up to its position in [0, filled)
+  std::size_t next = 0;    // where in the block the next record begins
+  // The number of the record that begins at `next`; 0 when the block holds none in order.
+  std::int64_t nextRecord = 0;
+  // A read of many records failed: from then on each record is read alone.
+  bool failed = false;
+};
+
 // One open record file. The layer owns it from its open to its close; callers hold a reference
 // and pass it back to the operations below.
 struct RecordFile {
@@ -46,6 +62,8 @@ struct RecordFile {
   RecordFileUse use = RecordFileUse::updating;
   platform::FileAccess access = platform::FileAccess::readWrite;  // what the open obtained
   bool created = false;                                           // the open made the file
+  // The host the file was opened on, which its records go to and come from.
+  platform::Host* host = nullptr;
   platform::HostHandle handle;
   // Where the layer last left the file; reading or writing in sequence then needs no
   // positioning call.
@@ -59,6 +77,7 @@ struct RecordFile {
   // to take less: every write then fails for that cause, whatever the host calls the write's.
   platform::HostError writeRefusal;
   std::array<char, transferBufferSize> buffer{};
+  ReadAhead readAhead;
 };
 
 // The name as the caller holds it without the blanks before and after it; blanks inside stay.
@@ -90,6 +109,14 @@ RecordFile& openRecordFile(std::string_view name, std::int32_t recordLength,
 // holds then is of no use.
 bool readRecord(RecordFile& file, std::int32_t recordNumber, std::span<char> destination);
 
+// The first `count` bytes of the record (no more than its length), as readRecord delivers them,
+// where the layer holds them until the next read of the file; nothing at the end of the file.
+// Records read in order, from where the file stands, come many in one system read; after a read
+// that fails, the record is read again alone, and so is every one after it, so that a failure that
+// lasts ends the program after the records before it, as readRecord would.
+inline std::span<const char> readRecordInOrder(RecordFile& file, std::int32_t recordNumber,
+                                               std::size_t count);
+
 // How many records readRecord delivers from the file as long as it is as it was at the open:
 // those of which it holds at least `count` bytes; no more than a record number can name.
 std::int32_t recordsAtTheOpen(const RecordFile& file, std::size_t count);
@@ -109,7 +136,47 @@ void reserveRecords(RecordFile& file, std::int32_t records);
 // Writes the file's recordLength bytes from the source as the record, handed to the host
 // before it returns. The source holds exactly one record. A record that does not fit whole past
 // the file's end is taken back before the program ends, so the file never ends in part of one.
-void writeRecord(RecordFile& file, std::int32_t recordNumber, std::span<const char> source);
+inline void writeRecord(RecordFile& file, std::int32_t recordNumber, std::span<const char> source);
+
+namespace detail {
+std::span<const char> readRecordByRefill(RecordFile& file, std::int32_t recordNumber,
+                                         std::size_t count);
+void writeRecordSlowly(RecordFile& file, std::int32_t recordNumber, std::span<const char> source);
+[[noreturn]] void failRecordWriteInOrder(RecordFile& file, std::int32_t recordNumber,
+                                         platform::Transfer put);
+}  // namespace detail
+
+// A record that follows the last one read needs neither a system read nor a copy while the
+// read-ahead holds it whole.
+inline std::span<const char> readRecordInOrder(RecordFile& file, std::int32_t recordNumber,
+                                               std::size_t count) {
+  ReadAhead& ahead = file.readAhead;
+  const auto length = static_cast<std::size_t>(file.recordLength);
+  if (recordNumber == ahead.nextRecord && ahead.filled - ahead.next >= length) {
+    const char* const record = ahead.block->data() + ahead.next;
+    ahead.next += length;
+    ++ahead.nextRecord;
+    return {record, count};
+  }
+  return detail::readRecordByRefill(file, recordNumber, count);
+}
+
+// A record written where the last one left the file, as the run writes them, is one system write
+// and nothing else while it goes well.
+inline void writeRecord(RecordFile& file, std::int32_t recordNumber, std::span<const char> source) {
+  const auto length = static_cast<std::size_t>(file.recordLength);
+  if (recordNumber < 1 || length > transferBufferSize ||
+      file.position != (std::int64_t{recordNumber} - 1) * file.recordLength) {
+    detail::writeRecordSlowly(file, recordNumber, source);
+    return;
+  }
+  const platform::Transfer put = file.host->write(file.handle, source.first(length));
+  if (put.bytes != length) {
+    detail::failRecordWriteInOrder(file, recordNumber, put);
+  }
+  file.position += file.recordLength;
+  file.length = std::max(file.length, file.position);
+}
 
 // Closes the file, which stays on disk. A file opened for updating is on the medium first, with
 // its name when the open made it, and its close is checked: where either fails, the program

@@ -299,6 +299,27 @@ bool startedIgnored(int signal) {
   return ::sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
 }
 
+// A write goes on after the part the first system write took (its result given), until every
+// byte is written or the system gives a cause (or takes nothing without one).
+[[gnu::noinline]] Transfer writeOn(int descriptor, std::span<const char> bytes, ssize_t put) {
+  std::size_t written = 0;
+  while (true) {
+    if (put < 0) {
+      if (errno != EINTR && !waitedUntilReady(descriptor, POLLOUT)) {
+        return transferFailure(written);
+      }
+    } else if (put == 0) {
+      return {written, HostCause::none};
+    } else {
+      written += static_cast<std::size_t>(put);
+    }
+    if (written == bytes.size()) {
+      return {written, HostCause::none};
+    }
+    put = ::write(descriptor, bytes.data() + written, bytes.size() - written);
+  }
+}
+
 class PosixHost final : public Host {
  public:
   HostHandle standardHandle(StandardStream stream) override {
@@ -354,23 +375,14 @@ class PosixHost final : public Host {
     }
   }
 
+  // Nearly every write takes all its bytes at once; the rest of a partial one, an interrupted
+  // one and one that must wait are left to a function of their own.
   Transfer write(HostHandle handle, std::span<const char> bytes) override {
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-      const ssize_t put =
-          ::write(descriptorOf(handle), bytes.data() + written, bytes.size() - written);
-      if (put < 0) {
-        if (errno == EINTR || waitedUntilReady(descriptorOf(handle), POLLOUT)) {
-          continue;
-        }
-        return transferFailure(written);
-      }
-      if (put == 0) {
-        return {written, HostCause::none};
-      }
-      written += static_cast<std::size_t>(put);
+    const ssize_t put = ::write(descriptorOf(handle), bytes.data(), bytes.size());
+    if (put == static_cast<ssize_t>(bytes.size())) {
+      return {bytes.size(), HostCause::none};
     }
-    return {written, HostCause::none};
+    return writeOn(descriptorOf(handle), bytes, put);
   }
 
   void seekRelative(HostHandle handle, std::int64_t distance) override {

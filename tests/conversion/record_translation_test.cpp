@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -189,6 +191,38 @@ TEST(TranslateUserRecord, AgreesWithTheConversionTheTestsExpect) {
     EXPECT_EQ(convertSlot(testing::opusSlot(user)),
               testing::simplexRecord(testing::convertedUser(user)))
         << "code " << code;
+  }
+}
+
+// The run translates the slot's bytes straight into the record's, into one record for every
+// user. It must give what decoding, translating and encoding give, for every byte pattern: every
+// level code and flag byte, texts of any bytes (controls, zeros, high bytes, blanks in runs that
+// end a field or stand inside it), and whatever the record held from the user before.
+TEST(TranslatedRecord, GivesTheRecordOfTheGeneralTranslationForEveryBytePattern) {
+  std::mt19937 random(20240523);
+  std::uniform_int_distribution<int> byte(0, 255);
+  std::uniform_int_distribution<int> pick(0, 3);
+  const auto anyByte = [&] {
+    // Blanks often, so that trailing blanks are trimmed and cut as well.
+    return pick(random) == 0 ? ' ' : static_cast<char>(byte(random));
+  };
+  TranslatedRecord reused;
+  for (int slotNumber = 0; slotNumber < 4096; ++slotNumber) {
+    std::string slot(sourceSlotSize, '\0');
+    std::generate(slot.begin(), slot.end(), anyByte);
+    // Each level code and flag byte many times over, with every other byte at random.
+    slot[sourceLayout::levelCodeOffset] = static_cast<char>(slotNumber % 256);
+    slot[sourceLayout::flagWordOffset] = static_cast<char>(slotNumber / 16);
+    const auto prefix = std::span<const char, sourcePrefixSize>(slot.data(), sourcePrefixSize);
+    reused.translate(prefix);
+    TranslatedRecord fresh;
+    fresh.translate(prefix);
+    const std::string expected = convertSlot(slot);
+    ASSERT_EQ(std::string(reused.bytes().begin(), reused.bytes().end()), expected)
+        << "slot " << slotNumber << ", after " << slotNumber << " others";
+    ASSERT_EQ(std::string(fresh.bytes().begin(), fresh.bytes().end()), expected)
+        << "slot " << slotNumber;
+    ASSERT_EQ(reused.level(), static_cast<std::uint8_t>(expected[118]));
   }
 }
 

@@ -129,5 +129,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check(converted(source, '\xff') == target, "every one of the 152 bytes is written");
   checkTexts(source, target);
   checkNumbers(source, target);
+  // The run's translation, from the slot's bytes into a record reused from user to user: the
+  // same record, whatever the user before it was.
+  static conversion::TranslatedRecord reused;
+  reused.translate(source);
+  check(reused.bytes() == target, "the run's translation gives the same record");
   return 0;
 }

@@ -97,9 +97,12 @@ Transfer TestHost::read(HostHandle handle, std::span<char> buffer) {
     return {taken, HostCause::none};
   }
   if (fileReadHook) {
-    if (auto result = fileReadHook(handle, buffer)) {
+    const auto piece =
+        buffer.first(std::min(buffer.size(), hookedReadLimit.value_or(buffer.size())));
+    if (auto result = fileReadHook(handle, piece)) {
       return *result;
     }
+    return platform::systemHost().read(handle, piece);
   }
   return platform::systemHost().read(handle, buffer);
 }

@@ -95,6 +95,9 @@ class TestHost : public platform::Host {
   std::function<void(std::string_view)> afterErrorWrite;
   FileWriteHook fileWriteHook;
   FileReadHook fileReadHook;
+  // While fileReadHook is set, a read of a file gives at most this many bytes, as a host may
+  // give fewer than asked: a hook that counts reads then counts slots. Nothing: as many as asked.
+  std::optional<std::size_t> hookedReadLimit = 1024;
 
   // A call of one of these kinds gives the error and does not reach the system: lockAgainstWriters,
   // reserveRoom, giveBackRoom, truncateTo, flushToDisk, flushFolderOf and close (which closes the
