@@ -5,12 +5,12 @@
 //
 //   child_cpu INPUT OUTPUT COMMAND [ARGUMENT ...]
 
-#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
+
+#include "child_start.hpp"
 
 namespace {
 
@@ -26,24 +26,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: child_cpu INPUT OUTPUT COMMAND [ARGUMENT ...]\n");
     return 2;
   }
-  const pid_t child = ::fork();
+  const pid_t child = startChild(argv, "child_cpu", false);
   if (child < 0) {
-    std::perror("fork");
     return 1;
-  }
-  if (child == 0) {
-    const int input = ::open(argv[1], O_RDONLY);
-    const int output = ::open(argv[2], O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (input < 0 || output < 0 || ::dup2(input, STDIN_FILENO) < 0 ||
-        ::dup2(output, STDOUT_FILENO) < 0) {
-      std::perror("child_cpu");
-      ::_exit(127);
-    }
-    ::close(input);
-    ::close(output);
-    ::execv(argv[3], argv + 3);
-    std::perror(argv[3]);
-    ::_exit(127);
   }
   int status = 0;
   rusage usage{};

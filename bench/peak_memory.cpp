@@ -7,16 +7,15 @@
 //
 //   peak_memory INPUT OUTPUT COMMAND [ARGUMENT ...]
 
-#include <fcntl.h>
 #include <signal.h>  // NOLINT(modernize-deprecated-headers): POSIX declares kill here
 #include <sys/ptrace.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
-#include <cstring>
 #include <fstream>
 #include <string>
+
+#include "child_start.hpp"
 
 namespace {
 
@@ -39,22 +38,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: peak_memory INPUT OUTPUT COMMAND [ARGUMENT ...]\n");
     return 2;
   }
-  const pid_t child = ::fork();
+  const pid_t child = startChild(argv, "peak_memory", true);
   if (child < 0) {
-    std::perror("fork");
     return 1;
-  }
-  if (child == 0) {
-    const int input = ::open(argv[1], O_RDONLY);
-    const int output = ::open(argv[2], O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (input < 0 || output < 0 || ::dup2(input, STDIN_FILENO) < 0 ||
-        ::dup2(output, STDOUT_FILENO) < 0 || ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) {
-      std::perror("peak_memory");
-      ::_exit(127);
-    }
-    ::execv(argv[3], argv + 3);
-    std::perror(argv[3]);
-    ::_exit(127);
   }
   int status = 0;
   // Stopped at the exec: from there on, stopped once more just before the end.
