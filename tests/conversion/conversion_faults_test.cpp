@@ -13,8 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "io/record_file.hpp"
-#include "program.hpp"
 #include "support/temp_dir.hpp"
 #include "support/test_host.hpp"
 #include "support/user_records.hpp"
@@ -27,15 +25,9 @@ using platform::HostCause;
 using platform::HostHandle;
 using platform::Transfer;
 using testing::CallKind;
+using testing::RunEnd;
 using testing::TempDir;
 using testing::TestHost;
-
-struct RunEnd {
-  std::optional<int> status;
-  std::optional<int> interrupt;
-  std::string output;
-  std::string error;
-};
 
 class ConversionFaults : public ::testing::Test {
  protected:
@@ -45,23 +37,7 @@ class ConversionFaults : public ::testing::Test {
     host.hookedReadLimit = std::nullopt;
   }
 
-  RunEnd run() {
-    host.inputChunks = {(dir / "USER.DAT").string() + "\r\n" + (dir / "simplex").string() + "\r\n"};
-    platform::ScopedHost scoped(host);
-    RunEnd end;
-    try {
-      runProgram({});
-    } catch (const testing::ProgramExit& exit) {
-      end.status = exit.status;
-    } catch (const testing::ProgramInterrupted& interrupted) {
-      // Ended as the interrupt ends the process: nothing closed the files.
-      end.interrupt = interrupted.interrupt;
-      io::closeAllRecordFiles();
-    }
-    end.output = host.output;
-    end.error = host.error;
-    return end;
-  }
+  RunEnd run() { return testing::runConversionOver(host, dir / "USER.DAT", dir / "simplex"); }
 
   std::string list() const { return testing::readFile(dir / "simplex" / "USERLIST.BBS"); }
 
@@ -80,13 +56,7 @@ class ConversionFaults : public ::testing::Test {
   // Where the progress line of the user begins on standard output (its CR LF), in a whole run.
   std::size_t lineStart(std::size_t user) {
     TestHost whole;
-    whole.inputChunks = {(dir / "USER.DAT").string() + "\r\n" + (dir / "simplex").string() +
-                         "\r\n"};
-    platform::ScopedHost scoped(whole);
-    try {
-      runProgram({});
-    } catch (const testing::ProgramExit&) {
-    }
+    testing::runConversionOver(whole, dir / "USER.DAT", dir / "simplex");
     std::size_t at = whole.output.find("\r\n          1 USER 1");
     for (std::size_t line = 1; line < user; ++line) {
       at += 61;

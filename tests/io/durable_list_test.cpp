@@ -10,8 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "io/record_file.hpp"
-#include "program.hpp"
 #include "support/temp_dir.hpp"
 #include "support/test_host.hpp"
 #include "support/user_records.hpp"
@@ -35,25 +33,9 @@ const std::vector<testing::OpusUser> users = {
 // A list of two records from before the run.
 const std::string oldList(2 * 152, 'o');
 
-struct RunEnd {
-  int status = -1;
-  std::string output;
-  std::string error;
-};
-
 // One whole run over the host, its replies naming the source and the folder of the list.
-RunEnd runOver(TestHost& host, const TempDir& dir) {
-  host.inputChunks = {(dir / "USER.DAT").string() + "\r\n" + (dir / "simplex").string() + "\r\n"};
-  platform::ScopedHost scoped(host);
-  RunEnd end;
-  try {
-    runProgram({});
-  } catch (const testing::ProgramExit& exit) {
-    end.status = exit.status;
-  }
-  end.output = host.output;
-  end.error = host.error;
-  return end;
+testing::RunEnd runOver(TestHost& host, const TempDir& dir) {
+  return testing::runConversionOver(host, dir / "USER.DAT", dir / "simplex");
 }
 
 std::string writeReport(std::string_view code, const TempDir& dir) {
@@ -88,7 +70,7 @@ TEST_P(ListFaults, EndTheRunAsTheFailureMapSays) {
   TestHost host;
   host.failing[fault.call] = fault.error;
 
-  const RunEnd end = runOver(host, dir);
+  const testing::RunEnd end = runOver(host, dir);
 
   const bool converts = fault.code.empty();
   EXPECT_EQ(end.status, converts ? 0 : 1);
@@ -145,7 +127,7 @@ TEST(ListLock, HeldByAnotherRunRefusesTheListAtItsOpen) {
   testing::writeFile(dir / "simplex" / "USERLIST.BBS", oldList);
   TestHost host;
   host.failing[CallKind::lockAgainstWriters] = {HostCause::heldByAnotherRun, EWOULDBLOCK};
-  const RunEnd end = runOver(host, dir);
+  const testing::RunEnd end = runOver(host, dir);
   EXPECT_EQ(end.status, 1);
   EXPECT_EQ(end.error, "\r\nrun-time error F6413: OPEN(" + (dir / "simplex").string() +
                            "\\USERLIST.BBS)\r\n\r\n");
@@ -160,7 +142,7 @@ TEST(ListOnTheMedium, ARunReservesOnceBeforeTheFirstRecordAndFlushesOnceBeforeTh
                      testing::opusFile(users) + testing::opusSlot({.userName = "LAST"}, 240));
   fs::create_directory(dir / "simplex");
   TestHost host;
-  const RunEnd end = runOver(host, dir);
+  const testing::RunEnd end = runOver(host, dir);
   ASSERT_EQ(end.status, 0) << end.error;
 
   const auto creates = host.callsOf(CallKind::createNew);
@@ -196,7 +178,7 @@ TEST(ListOnTheMedium, AnEmptySourceReservesNothing) {
   testing::writeFile(dir / "USER.DAT", testing::opusSlot({.userName = "SHORT"}, 239));
   fs::create_directory(dir / "simplex");
   TestHost host;
-  const RunEnd end = runOver(host, dir);
+  const testing::RunEnd end = runOver(host, dir);
   EXPECT_EQ(end.status, 0) << end.error;
   EXPECT_TRUE(host.callsOf(CallKind::reserveRoom).empty());
   EXPECT_EQ(testing::readFile(dir / "simplex" / "USERLIST.BBS"), "");
@@ -218,7 +200,7 @@ TEST(ListOnTheMedium, RoomForRecordsNeverWrittenIsGivenBackAfterAFailure) {
     }
     return platform::Transfer{0, HostCause::ioError, EIO};
   };
-  const RunEnd end = runOver(host, dir);
+  const testing::RunEnd end = runOver(host, dir);
   EXPECT_EQ(end.status, 1);
   EXPECT_EQ(end.error,
             "\r\nrun-time error F6500: READ(" + (dir / "USER.DAT").string() + ")\r\n\r\n");
@@ -239,7 +221,7 @@ TEST(ListOnTheMedium, AFailedFlushSaysTheRecordsMayNotBeOnTheMedium) {
   host.errorIsTerminal = true;
   host.failing[CallKind::flushToDisk] = ioError;
 
-  const RunEnd end = runOver(host, dir);
+  const testing::RunEnd end = runOver(host, dir);
 
   const std::string list = (dir / "simplex").string() + "\\USERLIST.BBS";
   EXPECT_EQ(end.status, 1);

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "io/record_file.hpp"
+#include "program.hpp"
+
 namespace migral::testing {
 
 using platform::HostCause;
@@ -235,6 +238,24 @@ platform::HostError TestHost::close(HostHandle handle) {
   record({.kind = CallKind::close, .handle = handle});
   const platform::HostError closed = platform::systemHost().close(handle);
   return failure(CallKind::close).value_or(closed);
+}
+
+RunEnd runConversionOver(TestHost& host, const std::filesystem::path& source,
+                         const std::filesystem::path& folder) {
+  host.inputChunks = {source.string() + "\r\n" + folder.string() + "\r\n"};
+  platform::ScopedHost scoped(host);
+  RunEnd end;
+  try {
+    runProgram({});
+  } catch (const ProgramExit& exit) {
+    end.status = exit.status;
+  } catch (const ProgramInterrupted& interrupted) {
+    end.interrupt = interrupted.interrupt;
+    io::closeAllRecordFiles();
+  }
+  end.output = host.output;
+  end.error = host.error;
+  return end;
 }
 
 }  // namespace migral::testing

@@ -4,6 +4,7 @@
 // call recorded, files on the real file system unless a hook puts a fault in their place, and an
 // end of the process that throws instead of ending the test.
 
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <optional>
@@ -159,5 +160,19 @@ class TestHost : public platform::Host {
 
   std::size_t nextChunk_ = 0;
 };
+
+// How a whole run of the program over a test host ended: its status, or the interrupt that
+// ended it as the process's end would, and what it wrote to standard output and error.
+struct RunEnd {
+  std::optional<int> status;
+  std::optional<int> interrupt;
+  std::string output;
+  std::string error;
+};
+
+// One whole run of the program over the host, its replies naming the source file and the list's
+// folder. After an interrupt's end the record files are closed, as the process's end closes them.
+RunEnd runConversionOver(TestHost& host, const std::filesystem::path& source,
+                         const std::filesystem::path& folder);
 
 }  // namespace migral::testing
