@@ -44,12 +44,7 @@ std::string progressLine(int recordNumber, std::string_view userName, int level)
 // continues the prompt's line, its line-control blank shown.
 std::string dialogueFromFile() {
   std::string shown;
-  shown += " MIGRAL version 1.01";
-  shown += "\r\n Convert OPUS 1.1x user file to SIMPLEX 1.0x";
-  shown += "\r\n ";
-  shown += "\r\n";
-  shown += "\r\n I expect something as:  C:\\OPUS\\USER.DAT {ENTER}.";
-  shown += "\r\n Enter complete OPUS User filespec: ";
+  shown += bannerAndSourceQuestion;
   shown += "  Do NOT append \\USERLIST.BBS, I will do this for you.";
   shown += "\r\n I expect something as:  C:\\SIMPLEX {ENTER}.";
   shown += "\r\n Enter SIMPLEX User PATHspec: ";
@@ -157,12 +152,7 @@ TEST_F(ConversionRun, OnAConsoleTheLineAfterEachReplyStandsRightBelowIt) {
   // The echoed Enter ends each reply's line on the screen, so no line end comes before the line
   // after a reply, and the line with no items after the second reply shows as an empty line.
   std::string expected;
-  expected += " MIGRAL version 1.01";
-  expected += "\r\n Convert OPUS 1.1x user file to SIMPLEX 1.0x";
-  expected += "\r\n ";
-  expected += "\r\n";
-  expected += "\r\n I expect something as:  C:\\OPUS\\USER.DAT {ENTER}.";
-  expected += "\r\n Enter complete OPUS User filespec: ";
+  expected += bannerAndSourceQuestion;
   expected += " Do NOT append \\USERLIST.BBS, I will do this for you.";
   expected += "\r\n I expect something as:  C:\\SIMPLEX {ENTER}.";
   expected += "\r\n Enter SIMPLEX User PATHspec: ";

@@ -251,12 +251,8 @@ TEST_F(LineEditor, SendsTheDialogueWithTheRepliesAndOneLineEndBehindEach) {
   const TerminalResult result = type({"opus/USER.DAT\n", "simplex\n"});
 
   std::string expected;
-  expected += " MIGRAL version 1.01";
-  expected += "\r\n Convert OPUS 1.1x user file to SIMPLEX 1.0x";
-  expected += "\r\n ";
-  expected += "\r\n";
-  expected += "\r\n I expect something as:  C:\\OPUS\\USER.DAT {ENTER}.";
-  expected += "\r\n Enter complete OPUS User filespec: opus/USER.DAT\r\n";
+  expected += bannerAndSourceQuestion;
+  expected += "opus/USER.DAT\r\n";
   expected += " Do NOT append \\USERLIST.BBS, I will do this for you.";
   expected += "\r\n I expect something as:  C:\\SIMPLEX {ENTER}.";
   expected += "\r\n Enter SIMPLEX User PATHspec: simplex\r\n";

@@ -9,9 +9,19 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace migral::testing {
+
+// The program's first lines and its first question, as its standard output holds them.
+inline constexpr std::string_view bannerAndSourceQuestion =
+    " MIGRAL version 1.01"
+    "\r\n Convert OPUS 1.1x user file to SIMPLEX 1.0x"
+    "\r\n "
+    "\r\n"
+    "\r\n I expect something as:  C:\\OPUS\\USER.DAT {ENTER}."
+    "\r\n Enter complete OPUS User filespec: ";
 
 enum class InputKind {
   file,  // standard input redirected from a regular file holding the input
