@@ -3,30 +3,14 @@
 #include <algorithm>
 #include <array>
 #include <iterator>
+#include <optional>
+#include <utility>
 
 #include "version.hpp"
 
 namespace migral {
 
 namespace {
-
-enum class Option : std::uint8_t { help, version, showOpus, showSimplex, format };
-
-struct OptionSpelling {
-  std::string_view spelling;
-  Option option;
-  bool takesValue = false;
-};
-
-constexpr std::array<OptionSpelling, 7> options = {{
-    {"--help", Option::help},
-    {"-h", Option::help},
-    {"/?", Option::help},
-    {"--version", Option::version},
-    {"--show-opus", Option::showOpus, true},
-    {"--show-simplex", Option::showSimplex, true},
-    {"--format", Option::format, true},
-}};
 
 struct FormatName {
   std::string_view name;
@@ -39,7 +23,53 @@ constexpr std::array<FormatName, 3> formatNames = {{
     {"jsonl", listing::ListingFormat::jsonLines},
 }};
 
-// At most 79 columns, so that no line wraps on an 80-column screen.
+// The values of --format, as a shell offers them.
+constexpr auto formatWords = [] {
+  std::array<std::string_view, formatNames.size()> words{};
+  std::transform(formatNames.begin(), formatNames.end(), words.begin(),
+                 [](const FormatName& format) { return format.name; });
+  return words;
+}();
+
+using namespace std::string_view_literals;
+
+constexpr std::array helpHelp = {"show this help, then end"sv};
+constexpr std::array versionHelp = {"show the version, then end"sv};
+constexpr std::array showOpusHelp = {"show every user of an OPUS user file"sv};
+constexpr std::array showSimplexHelp = {"show every user of a SIMPLEX list"sv};
+constexpr std::array formatHelp = {"with --show-opus or --show-simplex: table, csv"sv,
+                                   "or jsonl (JSON Lines)"sv};
+
+constexpr auto options = std::to_array<OptionEntry>({
+    {.option = Option::help,
+     .longName = "--help",
+     .shortName = "-h",
+     .otherName = "/?",
+     .help = helpHelp},
+    {.option = Option::version, .longName = "--version", .help = versionHelp},
+    {.option = Option::showOpus,
+     .longName = "--show-opus",
+     .value = OptionValue::required,
+     .valueName = "FILE",
+     .completion = ValueCompletion::file,
+     .help = showOpusHelp},
+    {.option = Option::showSimplex,
+     .longName = "--show-simplex",
+     .value = OptionValue::required,
+     .valueName = "FILE",
+     .completion = ValueCompletion::file,
+     .help = showSimplexHelp},
+    {.option = Option::format,
+     .longName = "--format",
+     .value = OptionValue::required,
+     .valueName = "FORMAT",
+     .completion = ValueCompletion::words,
+     .words = formatWords,
+     .help = formatHelp},
+});
+
+// At most 79 columns, so that no line wraps on an 80-column screen. The option lines of the table
+// come between the two parts.
 constexpr auto helpLines = std::to_array<std::string_view>({
     "Usage: migral [OPUS-FILE [SIMPLEX-DIRECTORY]]",
     "  or:  migral --show-opus FILE [--format=table|csv|jsonl]",
@@ -74,6 +104,10 @@ constexpr auto helpLines = std::to_array<std::string_view>({
     "Lines) says. For example:",
     "  migral --show-opus opus/USER.DAT",
     "  migral --show-simplex simplex/USERLIST.BBS --format=jsonl",
+    "",
+});
+
+constexpr auto helpLinesAfterOptions = std::to_array<std::string_view>({
     "",
     "Exit status:",
     "  0   every user was converted, or shown",
@@ -110,6 +144,7 @@ constexpr std::string_view refusalEnd = "; 'migral --help' shows the usage";
 
 // Only a long option takes its value after "=".
 constexpr std::string_view longOptionStart = "--";
+constexpr std::string_view shortOptionStart = "-";
 
 // Before it options, after it operands only.
 constexpr std::string_view endOfOptions = "--";
@@ -128,10 +163,22 @@ bool looksLikeOption(std::string_view argument) {
   return (argument.size() > 1 && argument.front() == '-') || argument == "/?";
 }
 
-const OptionSpelling* optionSpelled(std::string_view spelling) {
+// The option of a long spelling ("--show-opus") or of the DOS one ("/?").
+const OptionEntry* optionNamed(std::string_view spelling) {
   const auto* const option =
-      std::find_if(options.begin(), options.end(),
-                   [spelling](const OptionSpelling& known) { return known.spelling == spelling; });
+      std::find_if(options.begin(), options.end(), [spelling](const OptionEntry& known) {
+        return known.longName == spelling ||
+               (!known.otherName.empty() && known.otherName == spelling);
+      });
+  return option == options.end() ? nullptr : option;
+}
+
+// The option of a short spelling's letter ('h' of "-h").
+const OptionEntry* optionOfLetter(char letter) {
+  const auto* const option =
+      std::find_if(options.begin(), options.end(), [letter](const OptionEntry& known) {
+        return known.shortName.size() == 2 && known.shortName[1] == letter;
+      });
   return option == options.end() ? nullptr : option;
 }
 
@@ -162,13 +209,88 @@ bool isBlank(std::string_view name) {
   return name.find_first_not_of(' ') == std::string_view::npos;
 }
 
+// Where --help's option lines begin, and where their descriptions begin.
+constexpr std::size_t optionIndent = 2;
+constexpr std::size_t descriptionColumn = 28;
+
+// An option's spellings as --help shows them: "-h, --help, /?", "    --format=FORMAT"; the long
+// ones line up whether or not there is a short one.
+std::string optionSpellings(const OptionEntry& option) {
+  std::string text = option.shortName.empty() ? "    " : std::string(option.shortName) + ", ";
+  text += option.longName;
+  switch (option.value) {
+    case OptionValue::none:
+      break;
+    case OptionValue::required:
+      text += "=";
+      text += option.valueName;
+      break;
+    case OptionValue::optionalAfterEquals:
+      text += "[=";
+      text += option.valueName;
+      text += "]";
+      break;
+  }
+  if (!option.otherName.empty()) {
+    text += ", ";
+    text += option.otherName;
+  }
+  return text;
+}
+
+// What the options read so far ask for.
+struct OptionsRead {
+  CommandLine commandLine;
+  bool listingAsked = false;
+  std::string_view formatArgument;  // the argument that named the format
+};
+
+// Takes one option, with its value where it has one. False when the option cannot be taken: the
+// command line is then its refusal.
+bool takeOption(OptionsRead& read, const OptionEntry& option, std::optional<std::string_view> value,
+                std::string_view argument) {
+  CommandLine& commandLine = read.commandLine;
+  const auto refuse = [&](std::string_view offending, Refusal refusal) {
+    commandLine = refused(offending, refusal);
+    return false;
+  };
+  switch (option.option) {
+    case Option::help:
+      takeAction(commandLine, CommandLineAction::showHelp);
+      return true;
+    case Option::version:
+      takeAction(commandLine, CommandLineAction::showVersion);
+      return true;
+    case Option::showOpus:
+    case Option::showSimplex:
+      if (read.listingAsked) {
+        return refuse(argument, Refusal::secondListing);
+      }
+      if (isBlank(value.value_or(""))) {
+        return refuse(argument, Refusal::missingValue);
+      }
+      read.listingAsked = true;
+      commandLine.listing.file =
+          option.option == Option::showOpus ? listing::UserFile::opus : listing::UserFile::simplex;
+      commandLine.listing.fileName = *value;
+      takeAction(commandLine, CommandLineAction::showUsers);
+      return true;
+    case Option::format:
+      if (const FormatName* const format = formatNamed(value.value_or(""))) {
+        commandLine.listing.format = format->format;
+        read.formatArgument = argument;
+        return true;
+      }
+      return refuse(value.value_or(""), Refusal::unknownFormat);
+  }
+  return true;
+}
+
 }  // namespace
 
 CommandLine readCommandLine(std::span<const std::string_view> arguments) {
-  CommandLine commandLine;
-  bool listingAsked = false;
+  OptionsRead read;
   bool optionsEnded = false;
-  std::string_view formatArgument;
   for (std::size_t at = 0; at < arguments.size(); ++at) {
     const std::string_view argument = arguments[at];
     if (!optionsEnded && argument == endOfOptions) {
@@ -176,60 +298,61 @@ CommandLine readCommandLine(std::span<const std::string_view> arguments) {
       continue;
     }
     if (optionsEnded || !looksLikeOption(argument)) {
-      if (commandLine.operands.size() == mostOperands ||
+      if (read.commandLine.operands.size() == mostOperands ||
           argument.find_first_of(notInAReply) != std::string_view::npos) {
         return refused(argument, Refusal::unknownArgument);
       }
-      commandLine.operands.push_back(argument);
+      read.commandLine.operands.push_back(argument);
       continue;
     }
-    const std::size_t equals =
-        argument.starts_with(longOptionStart) ? argument.find('=') : std::string_view::npos;
-    const OptionSpelling* const option = optionSpelled(argument.substr(0, equals));
-    if (option == nullptr || (equals != std::string_view::npos && !option->takesValue)) {
-      return refused(argument, Refusal::unknownArgument);
-    }
-    std::string_view value;
-    if (equals != std::string_view::npos) {
-      value = argument.substr(equals + 1);
-    } else if (option->takesValue) {
-      if (at + 1 == arguments.size()) {
-        return refused(argument, Refusal::missingValue);
+    if (argument.starts_with(longOptionStart) || !argument.starts_with(shortOptionStart)) {
+      const std::size_t equals =
+          argument.starts_with(longOptionStart) ? argument.find('=') : std::string_view::npos;
+      const OptionEntry* const option = optionNamed(argument.substr(0, equals));
+      if (option == nullptr ||
+          (equals != std::string_view::npos && option->value == OptionValue::none)) {
+        return refused(argument, Refusal::unknownArgument);
       }
-      value = arguments[++at];
-    }
-    switch (option->option) {
-      case Option::help:
-        takeAction(commandLine, CommandLineAction::showHelp);
-        break;
-      case Option::version:
-        takeAction(commandLine, CommandLineAction::showVersion);
-        break;
-      case Option::showOpus:
-      case Option::showSimplex:
-        if (listingAsked) {
-          return refused(argument, Refusal::secondListing);
-        }
-        if (isBlank(value)) {
+      std::optional<std::string_view> value;
+      if (equals != std::string_view::npos) {
+        value = argument.substr(equals + 1);
+      } else if (option->value == OptionValue::required) {
+        if (at + 1 == arguments.size()) {
           return refused(argument, Refusal::missingValue);
         }
-        listingAsked = true;
-        commandLine.listing.file = option->option == Option::showOpus ? listing::UserFile::opus
-                                                                      : listing::UserFile::simplex;
-        commandLine.listing.fileName = value;
-        takeAction(commandLine, CommandLineAction::showUsers);
-        break;
-      case Option::format:
-        if (const FormatName* const format = formatNamed(value)) {
-          commandLine.listing.format = format->format;
-          formatArgument = argument;
-          break;
+        value = arguments[++at];
+      }
+      if (!takeOption(read, *option, value, argument)) {
+        return read.commandLine;
+      }
+      continue;
+    }
+    // Short options, as getopt reads them: several may share one argument ("-bn"), and one that
+    // takes a value has it in the rest of the argument ("-S.old") or in the next one.
+    for (std::size_t letter = 1; letter < argument.size(); ++letter) {
+      const OptionEntry* const option = optionOfLetter(argument[letter]);
+      if (option == nullptr) {
+        return refused(argument, Refusal::unknownArgument);
+      }
+      std::optional<std::string_view> value;
+      if (option->value == OptionValue::required) {
+        if (letter + 1 < argument.size()) {
+          value = argument.substr(letter + 1);
+        } else if (at + 1 == arguments.size()) {
+          return refused(argument, Refusal::missingValue);
+        } else {
+          value = arguments[++at];
         }
-        return refused(value, Refusal::unknownFormat);
+        letter = argument.size();
+      }
+      if (!takeOption(read, *option, value, argument)) {
+        return read.commandLine;
+      }
     }
   }
-  if (commandLine.listing.format && !listingAsked) {
-    return refused(formatArgument, Refusal::formatWithoutListing);
+  CommandLine& commandLine = read.commandLine;
+  if (commandLine.listing.format && !read.listingAsked) {
+    return refused(read.formatArgument, Refusal::formatWithoutListing);
   }
   // The view of a file shows the one file named: an operand beside it is a mistake. Beside a
   // question for help or the version the operands, replies to a dialogue that does not run,
@@ -240,15 +363,37 @@ CommandLine readCommandLine(std::span<const std::string_view> arguments) {
   if (commandLine.action != CommandLineAction::runDialogue) {
     commandLine.operands.clear();
   }
-  return commandLine;
+  return std::move(commandLine);
+}
+
+std::span<const OptionEntry> commandLineOptions() {
+  return options;
 }
 
 std::string helpText(std::string_view lineEnd) {
   std::string text;
-  for (const std::string_view line : helpLines) {
+  const auto addLine = [&](std::string_view line) {
     text += line;
     text += lineEnd;
+  };
+  std::for_each(helpLines.begin(), helpLines.end(), addLine);
+  addLine("Options:");
+  for (const OptionEntry& option : options) {
+    std::string line(optionIndent, ' ');
+    line += optionSpellings(option);
+    for (const std::string_view description : option.help) {
+      // Spellings that reach into the descriptions' column stand on a line of their own.
+      if (line.size() + 1 >= descriptionColumn) {
+        addLine(line);
+        line.clear();
+      }
+      line.resize(descriptionColumn, ' ');
+      line += description;
+      addLine(line);
+      line.clear();
+    }
   }
+  std::for_each(helpLinesAfterOptions.begin(), helpLinesAfterOptions.end(), addLine);
   return text;
 }
 

@@ -6,7 +6,12 @@
 // that reply of the dialogue, as if it had come on a pipe; the replies that no operand gives are
 // asked for as without operands. Options may stand anywhere before "--"; after it every argument
 // is an operand, so that a name may begin with "-". "-" alone is the file named "-".
+//
+// One table, commandLineOptions(), holds every option: the parser reads by it, --help's option
+// lines are made from it, and so are the shells' completions, so that none of them can name an
+// option the others do not know.
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -19,6 +24,41 @@ namespace migral {
 
 // sysexits' EX_USAGE: the command was used wrongly.
 inline constexpr int exitStatusUsageError = 64;
+
+enum class Option : std::uint8_t { help, version, showOpus, showSimplex, format };
+
+// Whether an option takes a value, and where.
+enum class OptionValue : std::uint8_t {
+  none,
+  // In the next argument, after "=" (--format=csv), or for a short option in the rest of its
+  // argument (-Sx).
+  required,
+  // Only after "=": --backup alone is the option without a value.
+  optionalAfterEquals,
+};
+
+// What a shell offers when the value, or an operand, is being completed.
+enum class ValueCompletion : std::uint8_t { none, file, folder, words };
+
+struct OptionEntry {
+  Option option{};
+  std::string_view longName{};   // "--show-opus"
+  std::string_view shortName{};  // "-h", or empty; short options bundle as getopt's do ("-bn")
+  std::string_view otherName{};  // "/?", the DOS spelling of the question for help, or empty
+  OptionValue value = OptionValue::none;
+  std::string_view valueName{};  // how --help names the value: FILE, FORMAT
+  ValueCompletion completion = ValueCompletion::none;
+  std::span<const std::string_view> words{};  // for ValueCompletion::words: every value taken
+  // Its description in --help, one line a string; each fits beside the option's spellings.
+  std::span<const std::string_view> help{};
+};
+
+// Every option, in the order --help lists them.
+std::span<const OptionEntry> commandLineOptions();
+
+// What a shell completes for each operand: the OPUS file, then the SIMPLEX directory.
+inline constexpr std::array<ValueCompletion, 2> operandCompletions = {ValueCompletion::file,
+                                                                      ValueCompletion::folder};
 
 enum class CommandLineAction : std::uint8_t {
   runDialogue,
@@ -57,7 +97,8 @@ struct CommandLine {
 // past the second are refused, wherever they stand, so that a mistyped command never does
 // something else; otherwise the first option decides, and without one the dialogue runs. An
 // option that takes a value has it in the next argument or after "=" ("--show-opus FILE",
-// "--show-opus=FILE").
+// "--show-opus=FILE"); a short one also in the rest of its argument. Only the exact spellings
+// count: no abbreviation of a long option, no other letter case.
 CommandLine readCommandLine(std::span<const std::string_view> arguments);
 
 // The texts, each line ended with the given line end.

@@ -145,6 +145,47 @@ TEST(CommandLine, AmongOptionsAloneTheFirstDecidesAListingToo) {
   EXPECT_EQ(readCommandLine(listingFirst).action, CommandLineAction::showUsers);
 }
 
+// The table is the parser's: every spelling it lists is taken, and each value is taken as the
+// table says, in the next argument or after "=".
+TEST(CommandLine, TakesEverySpellingOfTheOptionTable) {
+  for (const OptionEntry& option : commandLineOptions()) {
+    std::vector<std::vector<std::string>> spelt;
+    for (const std::string_view name : {option.longName, option.shortName, option.otherName}) {
+      if (name.empty()) {
+        continue;
+      }
+      const std::string value = option.words.empty() ? "USER.DAT" : std::string(option.words[0]);
+      std::vector<std::string> arguments = {std::string(name)};
+      if (option.value == OptionValue::required) {
+        arguments.push_back(value);
+        if (name.starts_with("--")) {
+          spelt.push_back({std::string(name) + "=" + value});
+        }
+      }
+      spelt.push_back(arguments);
+    }
+    for (std::vector<std::string> arguments : spelt) {
+      // A format goes with a listing.
+      if (option.option == Option::format) {
+        arguments.insert(arguments.end(), {"--show-opus", "USER.DAT"});
+      }
+      const std::vector<std::string_view> words(arguments.begin(), arguments.end());
+      const CommandLine commandLine = readCommandLine(words);
+      EXPECT_NE(commandLine.action, CommandLineAction::refuseArgument)
+          << arguments.front() << " refused as " << static_cast<int>(commandLine.refusal);
+    }
+  }
+}
+
+TEST(CommandLine, ReadsShortOptionsAsGetoptDoes) {
+  const std::vector<std::string_view> twice = {"-hh"};
+  EXPECT_EQ(readCommandLine(twice).action, CommandLineAction::showHelp);
+  const std::vector<std::string_view> unknownLetter = {"-hz"};
+  const CommandLine refused = readCommandLine(unknownLetter);
+  EXPECT_EQ(refused.action, CommandLineAction::refuseArgument);
+  EXPECT_EQ(refused.offendingArgument, "-hz");
+}
+
 TEST(CommandLine, EveryLineOfTheHelpFitsAnEightyColumnScreen) {
   const std::string help = helpText("\n");
   ASSERT_TRUE(help.ends_with("\n"));
