@@ -90,28 +90,120 @@ platform::HostError moveTo(RecordFile& file, std::int64_t offset) {
   return error;
 }
 
-// What a reader of the list must be told when the list ends in part of a record.
-std::string tornRecordNote(const RecordFile& file, std::int32_t recordNumber) {
+// Room on the medium past the list's end, reserved by this run or left by one that was killed, is
+// given back at every end of the program: the program leaves the list with no more room than its
+// length takes. The list is never cut below the length it has, but for the bytes this run stored
+// of a record that did not fit whole, which come off with it. Gives the list's length after, as
+// far as the host can tell. The records written are whole either way, so a host that does not
+// give the room back loses no data, and nothing is reported.
+std::optional<std::int64_t> giveBackRoomPastTheEnd(RecordFile& file) {
+  if (file.use != RecordFileUse::updating) {
+    return std::nullopt;
+  }
+  platform::Host& system = host();
+  std::optional<platform::FileStorage> storage = system.storageOf(file.handle);
+  if (!storage) {
+    return std::nullopt;
+  }
+  if (file.tornEnd != 0 && storage->length == static_cast<std::uint64_t>(file.tornEnd)) {
+    // One more attempt at the cut-back, which gives back the room past the new end with it.
+    if (system.truncateTo(file.handle, static_cast<std::uint64_t>(file.length)).cause ==
+        HostCause::none) {
+      file.tornEnd = 0;
+      storage = system.storageOf(file.handle);
+      if (!storage) {
+        return std::nullopt;
+      }
+    }
+  }
+  if (storage->roomPastTheEnd) {
+    system.giveBackRoom(file.handle, storage->length);
+  }
+  return static_cast<std::int64_t>(storage->length);
+}
+
+// What a reader of the list must be told when the list ends in part of a record: exactly what it
+// ends with.
+std::string tornEndNote(const RecordFile& file, std::int64_t realLength) {
+  const std::int64_t wholeRecords = realLength / file.recordLength;
   return "migral: the list could not be cut back: " + shownOnStandardError(file.name) +
-         " ends with " + std::to_string(file.position - recordStart(file, recordNumber)) +
-         " bytes of record " + std::to_string(recordNumber) +
+         " ends with " + std::to_string(realLength - wholeRecords * file.recordLength) +
+         " bytes of record " + std::to_string(wholeRecords + 1) +
          ", which a reader of whole records must not take";
 }
 
-// A record of which only a part was stored past the file's old end would be read as a torn
-// user; the file goes back to its length before the write. What it held before is kept whole.
-// Where even that fails, the report says what the list now ends with.
+std::string mixedRecordNote(const RecordFile& file, std::int32_t recordNumber,
+                            std::string_view why) {
+  return "migral: " + std::string(why) + ": record " + std::to_string(recordNumber) + " of " +
+         shownOnStandardError(file.name) +
+         " may hold part new and part old bytes, which a reader must not take for a user";
+}
+
+// The old bytes of the record, where the read ahead of the old records holds them all up to the
+// count; nothing otherwise.
+std::span<const char> oldBytesOf(const RecordFile& file, std::int32_t recordNumber,
+                                 std::size_t count) {
+  const OldRecords& old = file.oldRecords;
+  if (!old.block || recordNumber < old.first) {
+    return {};
+  }
+  const auto from = static_cast<std::size_t>(std::int64_t{recordNumber} - old.first) *
+                    static_cast<std::size_t>(file.recordLength);
+  if (from >= old.held || old.held - from < count) {
+    return {};
+  }
+  return std::span(*old.block).subspan(from, count);
+}
+
+// The part of the record that the failed write stored over bytes the list held before gets those
+// bytes back. Where they are not known, or cannot be written, the note says that the record is
+// mixed; nothing where it is as it was.
+std::string putBackOldBytes(RecordFile& file, std::int32_t recordNumber,
+                            std::int64_t lengthBefore) {
+  const std::int64_t start = recordStart(file, recordNumber);
+  const std::int64_t overOld = std::min(file.position, lengthBefore) - start;
+  if (overOld <= 0) {
+    return {};
+  }
+  const std::span<const char> old =
+      oldBytesOf(file, recordNumber, static_cast<std::size_t>(overOld));
+  if (old.empty()) {
+    return mixedRecordNote(file, recordNumber, "the old bytes could not be read before the write");
+  }
+  const platform::Transfer putBack =
+      file.host->writeAt(file.handle, static_cast<std::uint64_t>(start), old);
+  if (putBack.bytes != old.size()) {
+    return mixedRecordNote(file, recordNumber, "the old bytes could not be written back");
+  }
+  return {};
+}
+
+// A write that stored part of a record leaves no part of it behind: over the list's old bytes
+// they come back, and past its old end the list goes back to its length before the write, so
+// that no reader takes a torn user. The room reserved past the end is given back before the
+// report, which may have to go to the same medium. Where the cut-back fails, the give-back tries
+// it once more, and what the list ends with after that is told after the report.
 [[noreturn]] void failShortWrite(RecordFile& file, std::int32_t recordNumber,
                                  std::int64_t lengthBefore, platform::HostError error) {
+  std::string note = putBackOldBytes(file, recordNumber, lengthBefore);
   if (file.position > lengthBefore) {
-    const platform::HostError cutBack =
-        file.host->truncateTo(file.handle, static_cast<std::uint64_t>(lengthBefore));
-    if (cutBack.cause != HostCause::none) {
-      failWrite(file, error, tornRecordNote(file, recordNumber));
+    if (file.host->truncateTo(file.handle, static_cast<std::uint64_t>(lengthBefore)).cause !=
+        HostCause::none) {
+      file.tornEnd = file.position;
     }
     file.length = lengthBefore;
   }
-  failWrite(file, error);
+  const std::optional<std::int64_t> realLength = giveBackRoomPastTheEnd(file);
+  if (file.tornEnd != 0) {
+    const std::int64_t end = realLength.value_or(file.tornEnd);
+    if (end % file.recordLength != 0) {
+      note += note.empty() ? "" : "\r\n";
+      note += tornEndNote(file, end);
+    }
+    // The note tells what the list ends with; no later end may make it untrue.
+    file.tornEnd = 0;
+  }
+  failWrite(file, error, note);
 }
 
 // One system read of a piece of the record into the file's buffer; the bytes obtained.
@@ -223,7 +315,12 @@ void openHandle(RecordFile& file, RecordFileUse use, platform::NameOrigin origin
       file.handle = result.handle;
       file.access = access;
       file.length = static_cast<std::int64_t>(result.length);
+      file.lengthAtTheOpen = file.length;
       file.created = create;
+      // Only a list that can be read has its old records at hand before they are overwritten.
+      if (use == RecordFileUse::updating && access == FileAccess::readWrite && file.length > 0) {
+        file.oldRecords.readBefore = 1;
+      }
       if (access == FileAccess::readOnly) {
         file.writeRefusal = lastError;
       }
@@ -232,6 +329,25 @@ void openHandle(RecordFile& file, RecordFileUse use, platform::NameOrigin origin
     lastError = result.error();
   }
   failRecordFile(IoOperation::open, file.name, lastError);
+}
+
+// The handle the list's old records are read through, opened at the first read.
+platform::HostHandle readerOf(RecordFile& file) {
+  platform::HostHandle& reader = file.oldRecords.reader;
+  if (reader == platform::HostHandle{}) {
+    reader = file.host->openReaderOf(file.handle);
+  }
+  return reader;
+}
+
+// It closes after the list's own handle: on a volume whose locks the system makes of POSIX record
+// locks (flock on NFS), the first close of any handle of the file lets the lock go.
+void closeReader(RecordFile& file) {
+  platform::HostHandle& reader = file.oldRecords.reader;
+  if (reader != platform::HostHandle{} && reader != file.handle) {
+    host().close(reader);
+  }
+  reader = {};
 }
 
 // A list is held against other writers from its open: a second run that wrote it would
@@ -279,15 +395,6 @@ RecordFile& takePlace(std::unique_ptr<RecordFile> file) {
   return **free;
 }
 
-// Room reserved for records that were never written; the records written are whole either way,
-// so a host that does not give it back loses no data, and nothing is reported.
-void giveBackRoomPastTheEnd(RecordFile& file) {
-  if (file.reservedEnd > file.length) {
-    host().giveBackRoom(file.handle, static_cast<std::uint64_t>(file.length));
-  }
-  file.reservedEnd = 0;
-}
-
 // Every record was handed to the host when it was written, but a host may hold it in a cache
 // until long after the program has ended, and lose it then: a list is on the medium before it is
 // closed, its name too when the run created it.
@@ -313,7 +420,11 @@ void putOnTheMedium(RecordFile& file) {
 // a second time. Only a list's close is checked: a file that was only read loses nothing.
 void release(std::unique_ptr<RecordFile>& place) {
   const std::unique_ptr<RecordFile> file = std::move(place);
+  if (file->use == RecordFileUse::updating) {
+    host().keepListForInterrupt(platform::HostHandle{});
+  }
   const platform::HostError error = host().close(file->handle);
+  closeReader(*file);
   if (file->use == RecordFileUse::updating && error.cause != HostCause::none) {
     failRecordFile(IoOperation::write, file->name, error);
   }
@@ -366,7 +477,11 @@ RecordFile& openRecordFile(std::string_view name, std::int32_t recordLength, Rec
     holdAgainstWriters(*file);
   }
   refuseFileOpenAlready(*file);
-  return takePlace(std::move(file));
+  RecordFile& opened = takePlace(std::move(file));
+  if (use == RecordFileUse::updating) {
+    host().keepListForInterrupt(opened.handle);
+  }
+  return opened;
 }
 
 bool readRecord(RecordFile& file, std::int32_t recordNumber, std::span<char> destination) {
@@ -390,24 +505,80 @@ void refuseRecordPastTheLastNumber(RecordFile& file, std::span<char> destination
 }
 
 void reserveRecords(RecordFile& file, std::int32_t records) {
-  if (records < 1) {
+  // A list that could only be opened read-only takes no record; its first write says why.
+  if (records < 1 || file.access == FileAccess::readOnly) {
     return;
   }
-  // Set before the call: a host that runs out of room part of the way may keep what it took.
-  file.reservedEnd = recordEnd(file, records);
+  refuseWhereTooLittleRoom(file, roomStillNeeded(file, records));
   const platform::HostError error =
-      host().reserveRoom(file.handle, static_cast<std::uint64_t>(file.reservedEnd));
-  if (error.cause == HostCause::none) {
+      host().reserveRoom(file.handle, static_cast<std::uint64_t>(recordEnd(file, records)));
+  if (error.cause == HostCause::none ||
+      outcomeOf(IoOperation::write, Channel::roomForList, error.cause).ignored) {
     return;
   }
-  if (outcomeOf(IoOperation::write, Channel::roomForList, error.cause).ignored) {
-    file.reservedEnd = 0;
-    return;
-  }
+  // A host that ran out of room part of the way may keep what it took, and the report may have to
+  // go to the same medium.
+  giveBackRoomPastTheEnd(file);
   failIoFor(IoOperation::write, Channel::roomForList, file.name, error);
 }
 
+std::uint64_t roomStillNeeded(const RecordFile& file, std::int32_t records) {
+  const auto wanted = static_cast<std::uint64_t>(std::max<std::int64_t>(recordEnd(file, records), 0));
+  const std::optional<platform::FileStorage> storage =
+      file.handle == platform::HostHandle{} ? std::nullopt : host().storageOf(file.handle);
+  const std::uint64_t held = storage ? std::min(storage->allocated, wanted) : 0;
+  return wanted - held;
+}
+
+void refuseWhereTooLittleRoom(const RecordFile& file, std::uint64_t needed,
+                              std::string_view name) {
+  if (needed == 0) {
+    return;
+  }
+  if (const platform::HostError error = host().roomFor(file.hostName, needed);
+      error.cause != HostCause::none) {
+    failIoFor(IoOperation::write, Channel::roomForList, name.empty() ? file.name : name, error);
+  }
+}
+
 namespace detail {
+
+// The block of old records begins with this one: those of its records that the list held at its
+// open, as far as they can be read. A record that could not be read is written all the same,
+// without its old bytes at hand; a block that cannot be had is no reason to stop either.
+void readOldRecords(RecordFile& file, std::int32_t recordNumber) {
+  OldRecords& old = file.oldRecords;
+  old.first = recordNumber;
+  old.held = 0;
+  const std::int64_t start = recordStart(file, recordNumber);
+  if (start >= file.lengthAtTheOpen) {
+    old.readBefore = std::numeric_limits<std::int64_t>::max();
+    return;
+  }
+  const std::size_t recordsInABlock = readAheadSize / static_cast<std::size_t>(file.recordLength);
+  old.readBefore = std::int64_t{recordNumber} + static_cast<std::int64_t>(recordsInABlock);
+  if (!old.block) {
+    try {
+      // Left as it comes: only the bytes read into it are ever used.
+      // NOLINTNEXTLINE(modernize-make-unique)
+      old.block.reset(new std::array<char, readAheadSize>);
+    } catch (const std::bad_alloc&) {
+      return;
+    }
+  }
+  const std::size_t wanted = static_cast<std::size_t>(std::min<std::int64_t>(
+      static_cast<std::int64_t>(recordsInABlock) * file.recordLength,
+      file.lengthAtTheOpen - start));
+  while (old.held < wanted) {
+    const platform::Transfer got =
+        file.host->readAt(readerOf(file), static_cast<std::uint64_t>(start) + old.held,
+                          std::span(*old.block).subspan(old.held, wanted - old.held));
+    if (got.cause != HostCause::none || got.bytes == 0) {
+      return;
+    }
+    old.held += got.bytes;
+  }
+}
 
 // The block is refilled from the start of the record: the part of it that the block holds moves to
 // the front, and reads take the rest and as many records after it as fit.
@@ -463,6 +634,9 @@ void writeRecordSlowly(RecordFile& file, std::int32_t recordNumber, std::span<co
   if (recordNumber < 1) {
     failIo(FailureCode::recordNumberBelowOne, IoOperation::write, file.name);
   }
+  if (recordNumber >= file.oldRecords.readBefore || recordNumber < file.oldRecords.first) {
+    readOldRecords(file, recordNumber);
+  }
   if (const auto error = moveTo(file, recordStart(file, recordNumber));
       error.cause != HostCause::none) {
     failRecordFile(IoOperation::write, file.name, error);
@@ -507,7 +681,11 @@ void closeAllRecordFiles() {
   for (auto& place : openFiles) {
     if (place) {
       giveBackRoomPastTheEnd(*place);
+      if (place->use == RecordFileUse::updating) {
+        host().keepListForInterrupt(platform::HostHandle{});
+      }
       host().close(place->handle);
+      closeReader(*place);
       place.reset();
     }
   }

@@ -87,6 +87,15 @@ struct OpenResult {
   HostError error() const { return {cause, systemError}; }
 };
 
+// What a file takes on its medium now, as the host sees it.
+struct FileStorage {
+  std::uint64_t length = 0;     // its length in bytes
+  std::uint64_t allocated = 0;  // the bytes of the medium it holds, its holes not among them
+  // The medium holds room for it past its end: room reserved and not written yet, or left by a
+  // run that was killed.
+  bool roomPastTheEnd = false;
+};
+
 // A name looked up once, as the host uses it for every call on that file: on POSIX hosts its
 // bytes with "\" taken as "/" and the letter case of each component found; on Windows the
 // characters its origin gives the bytes, in UTF-8, which the host turns into the system's wide
@@ -249,6 +258,40 @@ class Host {
   // Waits, without using the processor, for another thread of the process to end it: the one
   // that answers an interrupt, where the host runs the handler on a thread of its own.
   [[noreturn]] virtual void waitForTheEnd() = 0;
+
+  // A list updated in place: its old records read ahead of their overwriting and written back
+  // where a write fails part way, both at an offset, so that the position the records are
+  // written at stays where it is; and the room it takes on its medium, asked for before any is
+  // taken.
+  // A second handle of the file open on the handle, for reading alone, made without looking its
+  // name up again: reads through it leave the first handle's position and writes alone, also on a
+  // file system that keeps a state for each open handle (a FUSE driver of FAT loses what a handle
+  // writes once that handle has read). The handle itself where the host has no such second one;
+  // another one is closed with close, after the first.
+  virtual HostHandle openReaderOf(HostHandle handle) = 0;
+  // One system read of up to buffer.size() bytes from the offset; 0 bytes with no cause is the end
+  // of the file. The file's position does not move.
+  virtual Transfer readAt(HostHandle handle, std::uint64_t offset, std::span<char> buffer) = 0;
+  // Writes the whole buffer at the offset, continuing after partial writes, as write does. The
+  // file's position does not move.
+  virtual Transfer writeAt(HostHandle handle, std::uint64_t offset,
+                           std::span<const char> bytes) = 0;
+  // The file's length and the room it holds on its medium; nothing where the host cannot tell.
+  virtual std::optional<FileStorage> storageOf(HostHandle handle) = 0;
+  // Whether the medium that holds the file of the name, or would hold it once created (its
+  // folder's), has the bytes free to the program: what the system would give this user, the part
+  // it keeps for its administrator not counted. HostCause::mediumFull, with the system's own error
+  // for a full medium, where it has fewer; none where it has as many, or the host cannot tell.
+  virtual HostError roomFor(const HostName& name, std::uint64_t bytes) = 0;
+
+  // An interrupt ends the program from a signal handler (POSIX) or from a thread of its own
+  // (Windows), at once; what it leaves of the files is kept here beforehand, where it reaches it.
+  // The list whose room past its end an interrupt gives back, from its open to its close;
+  // HostHandle{} forgets it.
+  virtual void keepListForInterrupt(HostHandle handle) { static_cast<void>(handle); }
+  // Gives back the kept list's room past its end, as the host sees the end then; the list keeps
+  // its length and its bytes. Safe in a signal handler.
+  virtual void settleFilesAtInterrupt() {}
 
  private:
   std::optional<StandardTerminals> standardTerminals_;

@@ -6,6 +6,7 @@
 #include <signal.h>  // NOLINT(modernize-deprecated-headers): POSIX declares sigaction here
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -290,6 +291,22 @@ volatile sig_atomic_t keptModesTerminal = -1;
 // Set once, before the first signal handler is installed.
 InterruptHandler programInterruptHandler = nullptr;
 
+// The list whose room past its end an interrupt gives back; -1 while there is none.
+volatile sig_atomic_t keptList = -1;
+
+// st_blocks counts in these, whatever the file system's own block.
+constexpr std::uint64_t statBlockUnit = 512;
+
+// A file holds room past its end when its blocks are more than its length takes, rounded up to
+// whole blocks of its file system. Holes only make the blocks fewer. Only fstat's figures, so that
+// a signal handler can ask too.
+bool holdsRoomPastTheEnd(const struct stat& status) {
+  const auto length = static_cast<std::uint64_t>(status.st_size);
+  const auto block = static_cast<std::uint64_t>(status.st_blksize > 0 ? status.st_blksize : 1);
+  const std::uint64_t wholeBlocks = (length + block - 1) / block * block;
+  return static_cast<std::uint64_t>(status.st_blocks) * statBlockUnit > wholeBlocks;
+}
+
 void onInterruptSignal(int signal) {
   programInterruptHandler(HostInterrupt{signal});
 }
@@ -543,6 +560,111 @@ class PosixHost final : public Host {
     }
     ::closedir(listing);
     return entries;
+  }
+
+  // Linux opens the file that a descriptor has open anew through /proc, without its name; a
+  // system without that (macOS, the BSDs without their fdescfs) reads through the descriptor
+  // itself.
+  HostHandle openReaderOf(HostHandle handle) override {
+    const std::string path = "/proc/self/fd/" + std::to_string(descriptorOf(handle));
+    int reader = -1;
+    do {
+      reader = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    } while (reader < 0 && errno == EINTR);
+    if (reader < 0) {
+      return handle;
+    }
+    if (!sameFile(handle, HostHandle{reader})) {
+      ::close(reader);
+      return handle;
+    }
+    return HostHandle{reader};
+  }
+
+  Transfer readAt(HostHandle handle, std::uint64_t offset, std::span<char> buffer) override {
+    if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) {
+      return {0, HostCause::invalidRequest};
+    }
+    while (true) {
+      const ssize_t got =
+          ::pread(descriptorOf(handle), buffer.data(), buffer.size(), static_cast<off_t>(offset));
+      if (got >= 0) {
+        return {static_cast<std::size_t>(got), HostCause::none};
+      }
+      if (errno != EINTR) {
+        return transferFailure(0);
+      }
+    }
+  }
+
+  Transfer writeAt(HostHandle handle, std::uint64_t offset, std::span<const char> bytes) override {
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+      if (offset + written > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) {
+        return {written, HostCause::invalidRequest};
+      }
+      const ssize_t put = ::pwrite(descriptorOf(handle), bytes.data() + written,
+                                   bytes.size() - written, static_cast<off_t>(offset + written));
+      if (put < 0) {
+        if (errno == EINTR) {
+          continue;
+        }
+        return transferFailure(written);
+      }
+      if (put == 0) {
+        break;
+      }
+      written += static_cast<std::size_t>(put);
+    }
+    return {written, HostCause::none};
+  }
+
+  std::optional<FileStorage> storageOf(HostHandle handle) override {
+    struct stat status {};
+    if (::fstat(descriptorOf(handle), &status) != 0) {
+      return std::nullopt;
+    }
+    return FileStorage{
+        .length = static_cast<std::uint64_t>(status.st_size),
+        .allocated = static_cast<std::uint64_t>(status.st_blocks) * statBlockUnit,
+        .roomPastTheEnd = holdsRoomPastTheEnd(status),
+    };
+  }
+
+  // f_bavail leaves out the blocks the file system keeps for root: root is given no more room
+  // than anyone else, so that the board's other programs still find some. A file system that
+  // tells no size at all (a FUSE volume without statfs gives zeros) tells nothing of its room.
+  HostError roomFor(const HostName& name, std::uint64_t bytes) override {
+    if (!name.reachable) {
+      return {};
+    }
+    const std::string place = name.present ? name.path : folderOf(name.path);
+    struct statvfs medium {};
+    int result = -1;
+    do {
+      result = ::statvfs(place.c_str(), &medium);
+    } while (result != 0 && errno == EINTR);
+    if (result != 0 || medium.f_blocks == 0) {
+      return {};
+    }
+    const auto free =
+        static_cast<std::uint64_t>(medium.f_bavail) * static_cast<std::uint64_t>(medium.f_frsize);
+    return free < bytes ? errorOf(ENOSPC) : HostError{};
+  }
+
+  void keepListForInterrupt(HostHandle handle) override {
+    keptList = static_cast<sig_atomic_t>(descriptorOf(handle));
+  }
+
+  // fstat and ftruncate are safe in a signal handler. A cut to the length the file has gives
+  // back the blocks past its end and changes nothing else but its times, so a list that holds no
+  // such room is left alone.
+  void settleFilesAtInterrupt() override {
+    const int list = keptList;
+    struct stat status {};
+    if (list >= 0 && ::fstat(list, &status) == 0 && holdsRoomPastTheEnd(status)) {
+      ::ftruncate(list, status.st_size);
+    }
   }
 
   bool sameFile(HostHandle first, HostHandle second) override {

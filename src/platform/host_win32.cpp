@@ -259,6 +259,77 @@ HostError setAllocation(HANDLE handle, std::int64_t size) {
   return {};
 }
 
+// An OVERLAPPED that asks a transfer of a handle opened for synchronous use to begin at the
+// offset.
+OVERLAPPED transferAt(std::uint64_t offset) {
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(offset & 0xFFFFFFFFU);
+  at.OffsetHigh = static_cast<DWORD>(offset >> 32U);
+  return at;
+}
+
+// A transfer at an offset of a handle opened for synchronous use leaves the file pointer at its
+// end; it is put back where it was, so that the records written in order stay in order.
+class FilePointerKept {
+ public:
+  explicit FilePointerKept(HANDLE handle) : handle_(handle) {
+    kept_ = SetFilePointerEx(handle_, LARGE_INTEGER{}, &position_, FILE_CURRENT) != 0;
+  }
+  ~FilePointerKept() {
+    if (kept_) {
+      SetFilePointerEx(handle_, position_, nullptr, FILE_BEGIN);
+    }
+  }
+  FilePointerKept(const FilePointerKept&) = delete;
+  FilePointerKept& operator=(const FilePointerKept&) = delete;
+  bool kept() const { return kept_; }
+
+ private:
+  HANDLE handle_;
+  LARGE_INTEGER position_{};
+  bool kept_ = false;
+};
+
+// The list whose room past its end an interrupt gives back; INVALID_HANDLE_VALUE while there is
+// none. The console control handler reads it on a thread of its own.
+std::atomic<std::intptr_t> keptList{-1};
+
+// NTFS's clusters are 4 KiB unless the volume was made with larger ones.
+constexpr std::uint64_t leastCluster = 4096;
+
+// The length rounded up to whole clusters of the volume that holds the file, as its allocation
+// is: of 4 KiB, or of the sectors the volume says it writes best where they are larger.
+std::uint64_t roundedToClusters(HostHandle handle, std::uint64_t length) {
+  std::uint64_t unit = leastCluster;
+  FILE_STORAGE_INFO storage{};
+  if (GetFileInformationByHandleEx(win32Handle(handle), FileStorageInfo, &storage,
+                                   sizeof storage)) {
+    unit = std::max<std::uint64_t>(unit, storage.PhysicalBytesPerSectorForPerformance);
+  }
+  return (length + unit - 1) / unit * unit;
+}
+
+// The folder a file of the name is or would be in, as the system's calls take it: its full path
+// up to the last separator, which stays; nothing where the name cannot be given to the system.
+std::optional<std::wstring> folderOfFile(const HostName& name) {
+  if (!name.reachable) {
+    return std::nullopt;
+  }
+  const std::wstring path = systemName(name);
+  const DWORD room = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+  if (room == 0) {
+    return std::nullopt;
+  }
+  std::wstring full(room, L'\0');
+  const DWORD length = GetFullPathNameW(path.c_str(), room, full.data(), nullptr);
+  if (length == 0 || length >= room) {
+    return std::nullopt;
+  }
+  full.resize(length);
+  const std::size_t separator = full.find_last_of(L"\\/");
+  return separator == std::wstring::npos ? std::wstring() : full.substr(0, separator + 1);
+}
+
 // The code page of UTF-8, and the ISO 8859 code pages, whose bytes 80-9F are the C1 controls.
 constexpr UINT utf8CodePage = 65001;
 constexpr UINT firstIsoCodePage = 28591;
@@ -538,6 +609,93 @@ class Win32Host final : public Host {
     } while (FindNextFileA(search, &found));
     FindClose(search);
     return entries;
+  }
+
+  // Windows keeps no state of a handle that a read could spoil for its writes.
+  HostHandle openReaderOf(HostHandle handle) override { return handle; }
+
+  Transfer readAt(HostHandle handle, std::uint64_t offset, std::span<char> buffer) override {
+    const HANDLE file = win32Handle(handle);
+    const FilePointerKept pointer(file);
+    if (!pointer.kept()) {
+      return transferFailure(0, lastError());
+    }
+    OVERLAPPED at = transferAt(offset);
+    DWORD got = 0;
+    if (ReadFile(file, buffer.data(), transferSize(buffer.size()), &got, &at)) {
+      return {got, HostCause::none};
+    }
+    const HostError error = lastError();
+    if (static_cast<DWORD>(error.systemError) == ERROR_HANDLE_EOF) {
+      return {0, HostCause::none};
+    }
+    return transferFailure(0, error);
+  }
+
+  Transfer writeAt(HostHandle handle, std::uint64_t offset, std::span<const char> bytes) override {
+    const HANDLE file = win32Handle(handle);
+    const FilePointerKept pointer(file);
+    if (!pointer.kept()) {
+      return transferFailure(0, lastError());
+    }
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+      OVERLAPPED at = transferAt(offset + written);
+      DWORD put = 0;
+      if (!WriteFile(file, bytes.data() + written, transferSize(bytes.size() - written), &put,
+                     &at)) {
+        return transferFailure(written, lastError());
+      }
+      if (put == 0) {
+        break;
+      }
+      written += put;
+    }
+    return {written, HostCause::none};
+  }
+
+  // The allocation of a file is whole clusters: room past its end is more than the last one.
+  std::optional<FileStorage> storageOf(HostHandle handle) override {
+    const auto information = standardInformation(win32Handle(handle));
+    if (!information) {
+      return std::nullopt;
+    }
+    const auto length = static_cast<std::uint64_t>(information->EndOfFile.QuadPart);
+    const auto allocated = static_cast<std::uint64_t>(information->AllocationSize.QuadPart);
+    return FileStorage{.length = length,
+                       .allocated = allocated,
+                       .roomPastTheEnd = allocated > roundedToClusters(handle, length)};
+  }
+
+  // GetDiskFreeSpaceEx gives the bytes free to this user, within a quota, as its first figure.
+  HostError roomFor(const HostName& name, std::uint64_t bytes) override {
+    const std::optional<std::wstring> folder = folderOfFile(name);
+    if (!folder) {
+      return {};
+    }
+    ULARGE_INTEGER freeToCaller{};
+    if (!GetDiskFreeSpaceExW(folder->empty() ? nullptr : folder->c_str(), &freeToCaller, nullptr,
+                             nullptr)) {
+      return {};
+    }
+    if (freeToCaller.QuadPart >= bytes) {
+      return {};
+    }
+    return {.cause = HostCause::mediumFull, .systemError = static_cast<int>(ERROR_DISK_FULL)};
+  }
+
+  void keepListForInterrupt(HostHandle handle) override { keptList.store(handle.value); }
+
+  // On the console control handler's thread, while the program's own thread waits or writes a
+  // line; the program's thread never writes the list meanwhile.
+  void settleFilesAtInterrupt() override {
+    const auto list = hostHandle(reinterpret_cast<HANDLE>(keptList.load()));
+    if (list.value == -1) {
+      return;
+    }
+    if (const auto storage = storageOf(list); storage && storage->roomPastTheEnd) {
+      giveBackRoom(list, storage->length);
+    }
   }
 
   bool sameFile(HostHandle first, HostHandle second) override {

@@ -1,6 +1,11 @@
 // The whole program, started as a process over real files: the dialogue byte for byte, the user
 // list it leaves behind, the failure reports and the exit status.
 
+#include <sys/stat.h>
+#ifdef __linux__
+#include <sys/vfs.h>
+#endif
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -637,6 +642,106 @@ INSTANTIATE_TEST_SUITE_P(EverySignal, InterruptedRun, ::testing::Values(SIGINT, 
                                return std::string("HangUp");
                            }
                          });
+
+// Whether a file holds room on its medium past its end: more blocks than its length takes. Only a
+// file system that counts its blocks as ext4 does tells it; elsewhere the reason why not.
+std::string whyAllocationTellsNothing(const fs::path& folder) {
+#ifdef __linux__
+  struct statfs medium {};
+  constexpr decltype(medium.f_type) ext4 = 0xEF53;
+  if (::statfs(folder.c_str(), &medium) == 0 && medium.f_type == ext4) {
+    return {};
+  }
+#else
+  static_cast<void>(folder);
+#endif
+  return "the tests' folder is not on Linux's ext4, whose allocated blocks tell the room a file "
+         "holds";
+}
+
+bool holdsRoomPastItsEnd(const fs::path& file) {
+  struct stat status {};
+  if (::stat(file.c_str(), &status) != 0) {
+    return false;
+  }
+  const auto block = static_cast<std::uintmax_t>(status.st_blksize);
+  const auto whole = (static_cast<std::uintmax_t>(status.st_size) + block - 1) / block * block;
+  return static_cast<std::uintmax_t>(status.st_blocks) * 512 > whole;
+}
+
+// Room reserved for the records a run did not write is given back by the end of an interrupt, as
+// by every other end: a new list of 200,000 users has 30 MB reserved when the signal comes.
+class InterruptedNewList : public LongRun, public ::testing::WithParamInterface<int> {};
+
+TEST_P(InterruptedNewList, KeepsNoRoomPastTheRecordsWritten) {
+  const int signal = GetParam();
+  if (signal != SIGINT) {
+    MIGRAL_SKIP_ON_WINDOWS_BUILD("wine ends itself on SIGTERM and SIGHUP");
+  }
+  if (const std::string why = whyAllocationTellsNothing(dir.path()); !why.empty()) {
+    GTEST_SKIP() << why;
+  }
+  writeFile(dir / "opus/USER.DAT", source);
+  ProcessOptions options;
+  options.input = replies("opus/USER.DAT", "simplex");
+  options.workingDirectory = dir.path();
+  options.interruptWhen = [](std::string_view output) {
+    return output.find(progressLine(1000, "USER 1000", 0).substr(0, 21)) != std::string::npos;
+  };
+  options.interruptSignal = signal;
+
+  const ProcessResult result = runMigral(options);
+
+  ASSERT_TRUE(endedBy(result, signal));
+  const long long written = recordsOnTheInterruptLine(result.error, "simplex\\USERLIST.BBS");
+  ASSERT_GE(written, 1000) << result.error;
+  ASSERT_LT(written, userCount);
+  const fs::path list = dir / "simplex/USERLIST.BBS";
+  EXPECT_EQ(fs::file_size(list), static_cast<std::uintmax_t>(written) * recordSize);
+  EXPECT_FALSE(holdsRoomPastItsEnd(list)) << "the room reserved for the other users was kept";
+}
+
+INSTANTIATE_TEST_SUITE_P(EverySignal, InterruptedNewList,
+                         ::testing::Values(SIGINT, SIGTERM, SIGHUP), [](const auto& tested) {
+                           switch (tested.param) {
+                             case SIGINT:
+                               return std::string("Interrupt");
+                             case SIGTERM:
+                               return std::string("Terminate");
+                             default:
+                               return std::string("HangUp");
+                           }
+                         });
+
+// A run killed outright leaves its reservation behind; the next run that ends well on that list
+// gives it back, though it writes only a few records of it.
+TEST_F(LongRun, ALaterRunGivesBackTheRoomAKilledRunLeft) {
+  MIGRAL_SKIP_ON_WINDOWS_BUILD("wine does not let a POSIX parent kill the Windows program alone");
+  if (const std::string why = whyAllocationTellsNothing(dir.path()); !why.empty()) {
+    GTEST_SKIP() << why;
+  }
+  writeFile(dir / "opus/USER.DAT", source);
+  ProcessOptions killed;
+  killed.input = replies("opus/USER.DAT", "simplex");
+  killed.workingDirectory = dir.path();
+  killed.interruptWhen = [](std::string_view output) {
+    return output.find(progressLine(1000, "USER 1000", 0).substr(0, 21)) != std::string::npos;
+  };
+  killed.interruptSignal = SIGKILL;
+  ASSERT_EQ(runMigral(killed).signal, SIGKILL);
+  const fs::path list = dir / "simplex/USERLIST.BBS";
+  ASSERT_TRUE(holdsRoomPastItsEnd(list)) << "the killed run left no room to give back";
+  const std::string leftByTheKill = readFile(list);
+
+  const auto few = threeUsers();
+  writeFile(dir / "opus/FEW.DAT", opusFile(few));
+  const ProcessResult later = run("opus/FEW.DAT", "simplex");
+
+  EXPECT_EQ(later.exitStatus, 0) << later.error;
+  EXPECT_FALSE(holdsRoomPastItsEnd(list));
+  EXPECT_TRUE(readFile(list) == simplexFile(few) + leftByTheKill.substr(simplexFile(few).size()))
+      << "the list";
+}
 
 // Started with hang-ups ignored, as nohup starts it, the program keeps them ignored.
 TEST_F(LongRun, AHangUpThatWasIgnoredAtTheStartStaysIgnored) {

@@ -215,5 +215,51 @@ INSTANTIATE_TEST_SUITE_P(
                                   std::string(40 * recordSize, '\0'), 40, true}),
     [](const auto& tested) { return std::string(tested.param.name); });
 
+// A medium far too small for the list, with standard error in a file on it, as a log on the same
+// disk is: the run finds that the list does not fit before it takes any room, so the report still
+// finds room on the medium, and so do the other programs there. ext4 keeps what a reservation
+// that fails part way took, tmpfs does not; both media are mounted in a private mount table.
+struct ReportOnTheMedium {
+  const char* name;
+  std::string mount;  // shell words that mount the medium on "small"
+};
+
+void PrintTo(const ReportOnTheMedium& medium, std::ostream* stream) {
+  *stream << medium.name;
+}
+
+class FullMediumReport : public ::testing::TestWithParam<ReportOnTheMedium> {};
+
+TEST_P(FullMediumReport, ReachesAStandardErrorOnTheSameMedium) {
+  MIGRAL_SKIP_ON_WINDOWS_BUILD("a small file system in a private mount table of Linux");
+  TempDir dir;
+  writeFile(dir / "USER.DAT", opusFile(numberedUsers(100000)));
+  writeFile(dir / "replies", replies("USER.DAT", "small"));
+  fs::create_directory(dir / "small");
+  const ExitResult end = runWithMountsOfItsOwn(
+      "{ " + GetParam().mount +
+          "; } >/dev/null 2>&1 || exit 77; "
+          "\"$0\" <replies >out 2>small/error; status=$?; "
+          "cp small/error error; stat -c '%s %b' small/USERLIST.BBS >after; exit $status",
+      dir.path());
+  if (end.exitStatus == cannotMakeTheMounts || !fs::exists(dir / "out")) {
+    GTEST_SKIP() << "a small " << GetParam().name
+                 << " cannot be mounted in a private mount table here";
+  }
+
+  EXPECT_EQ(end.exitStatus, 1);
+  EXPECT_EQ(readFile(dir / "error"), report("F6422: WRITE", "small\\USERLIST.BBS"));
+  EXPECT_EQ(readFile(dir / "after"), "0 0\n") << "the new list took room";
+  EXPECT_EQ(readFile(dir / "out").find("USER 1"), std::string::npos) << "a progress line";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachMedium, FullMediumReport,
+    ::testing::Values(ReportOnTheMedium{"Ext4OnALoopDevice",
+                                        "truncate -s 4M small.img && mkfs.ext4 -q -F small.img && "
+                                        "mount -o loop small.img small"},
+                      ReportOnTheMedium{"Tmpfs", "mount -t tmpfs -o size=64k tmpfs small"}),
+    [](const auto& tested) { return std::string(tested.param.name); });
+
 }  // namespace
 }  // namespace migral::testing

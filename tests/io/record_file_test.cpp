@@ -623,7 +623,8 @@ TEST_F(RecordFiles, ATornRecordThatCannotBeTakenBackIsToldAfterTheReport) {
       EXPECT_EQ(written, old);
     }
     EXPECT_EQ(report, expected);
-    EXPECT_EQ(host.callsOf(CallKind::truncateTo).size(), 1U);
+    // The give-back of the room past the end tries the cut-back once more, before the report.
+    EXPECT_EQ(host.callsOf(CallKind::truncateTo).size(), cutBackFails ? 2U : 1U);
   }
 }
 

@@ -1,6 +1,7 @@
 #include "support/test_host.hpp"
 
 #include <algorithm>
+#include <cerrno>
 
 #include "io/record_file.hpp"
 #include "program.hpp"
@@ -29,9 +30,18 @@ void TestHost::record(HostCall call) {
   calls.push_back(std::move(call));
 }
 
-std::optional<platform::HostError> TestHost::failure(CallKind kind) const {
+std::optional<platform::HostError> TestHost::failure(CallKind kind) {
   const auto found = failing.find(kind);
-  return found == failing.end() ? std::nullopt : std::optional(found->second);
+  if (found == failing.end()) {
+    return std::nullopt;
+  }
+  if (const auto counted = failingCalls.find(kind); counted != failingCalls.end()) {
+    if (counted->second == 0) {
+      return std::nullopt;
+    }
+    --counted->second;
+  }
+  return found->second;
 }
 
 platform::HostError TestHost::unlessFailing(CallKind kind,
@@ -228,6 +238,65 @@ platform::HostError TestHost::flushFolderOf(const platform::HostName& name) {
 std::vector<platform::FolderEntry> TestHost::listFolder(std::string_view name) {
   record({.kind = CallKind::listFolder, .name = std::string(name)});
   return platform::systemHost().listFolder(name);
+}
+
+HostHandle TestHost::openReaderOf(HostHandle handle) {
+  const HostHandle reader = platform::systemHost().openReaderOf(handle);
+  record({.kind = CallKind::openReaderOf, .handle = reader});
+  return reader;
+}
+
+Transfer TestHost::readAt(HostHandle handle, std::uint64_t offset, std::span<char> buffer) {
+  record({.kind = CallKind::readAt,
+          .handle = handle,
+          .size = buffer.size(),
+          .offset = static_cast<std::int64_t>(offset)});
+  if (const auto found = failingTransfers.find(CallKind::readAt); found != failingTransfers.end()) {
+    return {0, found->second.cause, found->second.systemError};
+  }
+  return platform::systemHost().readAt(handle, offset, buffer);
+}
+
+Transfer TestHost::writeAt(HostHandle handle, std::uint64_t offset, std::span<const char> bytes) {
+  record({.kind = CallKind::writeAt,
+          .handle = handle,
+          .size = bytes.size(),
+          .offset = static_cast<std::int64_t>(offset)});
+  if (const auto found = failingTransfers.find(CallKind::writeAt);
+      found != failingTransfers.end()) {
+    return {0, found->second.cause, found->second.systemError};
+  }
+  return platform::systemHost().writeAt(handle, offset, bytes);
+}
+
+std::optional<platform::FileStorage> TestHost::storageOf(HostHandle handle) {
+  record({.kind = CallKind::storageOf, .handle = handle});
+  return platform::systemHost().storageOf(handle);
+}
+
+platform::HostError TestHost::roomFor(const platform::HostName& name, std::uint64_t bytes) {
+  record({.kind = CallKind::roomFor,
+          .size = static_cast<std::size_t>(bytes),
+          .name = name.path});
+  if (freeRoom) {
+    return *freeRoom < bytes ? platform::HostError{HostCause::mediumFull, ENOSPC}
+                             : platform::HostError{};
+  }
+  return platform::systemHost().roomFor(name, bytes);
+}
+
+void TestHost::keepListForInterrupt(HostHandle handle) {
+  record({.kind = CallKind::keepListForInterrupt, .handle = handle});
+  keptList = handle;
+}
+
+// The system's host does it on the real file, as at the end of the process.
+void TestHost::settleFilesAtInterrupt() {
+  record({.kind = CallKind::settleFilesAtInterrupt, .handle = keptList});
+  platform::Host& system = platform::systemHost();
+  system.keepListForInterrupt(keptList);
+  system.settleFilesAtInterrupt();
+  system.keepListForInterrupt(HostHandle{});
 }
 
 bool TestHost::sameFile(HostHandle first, HostHandle second) {

@@ -45,6 +45,13 @@ enum class CallKind {
   flushFolderOf,
   close,
   discardTypedInput,
+  openReaderOf,
+  readAt,
+  writeAt,
+  storageOf,
+  roomFor,
+  keepListForInterrupt,
+  settleFilesAtInterrupt,
 };
 
 struct HostCall {
@@ -104,6 +111,16 @@ class TestHost : public platform::Host {
   // reserveRoom, giveBackRoom, truncateTo, flushToDisk, flushFolderOf and close (which closes the
   // handle all the same, as a failed close does).
   std::map<CallKind, platform::HostError> failing;
+  // Of a kind that `failing` names, only the first so many calls fail, where a count is given.
+  std::map<CallKind, int> failingCalls;
+
+  // A call of these kinds gives the error, no byte moved: readAt, writeAt; otherwise they reach
+  // the system.
+  std::map<CallKind, platform::HostError> failingTransfers;
+  // The room free on every medium, in place of the system's; nothing: the system's.
+  std::optional<std::uint64_t> freeRoom;
+  // The list kept for an interrupt's end, as the host would keep it.
+  platform::HostHandle keptList{};
 
   // Names the host keeps for its devices, as Windows keeps COM2.
   std::vector<std::string> deviceNames;
@@ -135,6 +152,15 @@ class TestHost : public platform::Host {
   platform::HostError giveBackRoom(platform::HostHandle handle, std::uint64_t length) override;
   platform::HostError flushToDisk(platform::HostHandle handle) override;
   platform::HostError flushFolderOf(const platform::HostName& name) override;
+  platform::HostHandle openReaderOf(platform::HostHandle handle) override;
+  platform::Transfer readAt(platform::HostHandle handle, std::uint64_t offset,
+                            std::span<char> buffer) override;
+  platform::Transfer writeAt(platform::HostHandle handle, std::uint64_t offset,
+                             std::span<const char> bytes) override;
+  std::optional<platform::FileStorage> storageOf(platform::HostHandle handle) override;
+  platform::HostError roomFor(const platform::HostName& name, std::uint64_t bytes) override;
+  void keepListForInterrupt(platform::HostHandle handle) override;
+  void settleFilesAtInterrupt() override;
   bool sameFile(platform::HostHandle first, platform::HostHandle second) override;
   platform::HostError close(platform::HostHandle handle) override;
   // The real host's words, so that a test sees what an operator would.
@@ -153,7 +179,7 @@ class TestHost : public platform::Host {
  private:
   void record(HostCall call);
   // The error the test gave calls of the kind, if it gave one.
-  std::optional<platform::HostError> failure(CallKind kind) const;
+  std::optional<platform::HostError> failure(CallKind kind);
   // The call on the system's host, unless the test gave calls of the kind an error.
   platform::HostError unlessFailing(CallKind kind,
                                     const std::function<platform::HostError()>& call);
