@@ -169,7 +169,7 @@ RunOutcome runConversion() {
       .created = target.created, .lengthBefore = target.length, .recordLength = targetRecordLength};
   convertEveryUser(source, target);
   io::closeRecordFile(source);
-  io::closeRecordFile(target);
+  list.onTheMediumUnconfirmed = !io::closeRecordFile(target);
   list.usersConverted = io::recordsWrittenToList().value_or(io::ListRecords{}).written;
   showSummary(targetName, list);
   return RunOutcome::converted;

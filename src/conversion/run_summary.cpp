@@ -6,6 +6,9 @@ namespace {
 
 constexpr std::string_view noUserConverted = " Converted no user: the OPUS file holds none; ";
 
+constexpr std::string_view unconfirmed =
+    " Its file system could not confirm that the records are on the medium.";
+
 std::string usersConverted(std::int32_t count) {
   return std::to_string(count) + (count == 1 ? " user" : " users");
 }
@@ -34,9 +37,7 @@ std::string leftFromBefore(const ListAtTheEnd& list) {
   return text;
 }
 
-}  // namespace
-
-RunSummary runSummary(const ListAtTheEnd& list) {
+RunSummary summaryOf(const ListAtTheEnd& list) {
   const std::int64_t written = std::int64_t{list.usersConverted} * list.recordLength;
   if (list.usersConverted == 0) {
     if (list.created) {
@@ -58,6 +59,16 @@ RunSummary runSummary(const ListAtTheEnd& list) {
         (list.usersConverted == 1 ? std::string("this user")
                                   : "these " + usersConverted(list.usersConverted)) +
         " only.";
+  }
+  return summary;
+}
+
+}  // namespace
+
+RunSummary runSummary(const ListAtTheEnd& list) {
+  RunSummary summary = summaryOf(list);
+  if (list.onTheMediumUnconfirmed) {
+    summary.afterName += unconfirmed;
   }
   return summary;
 }

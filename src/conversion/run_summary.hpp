@@ -15,6 +15,9 @@ struct ListAtTheEnd {
   bool created = false;             // the run created the list
   std::int64_t lengthBefore = 0;    // its length in bytes at the open
   std::int32_t recordLength = 0;
+  // Its file system offers no flush, so that it could not confirm that the records are on the
+  // medium.
+  bool onTheMediumUnconfirmed = false;
 };
 
 // The line's text around the list's name, which goes between them as a typed name is shown.

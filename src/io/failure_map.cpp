@@ -88,6 +88,19 @@ constexpr auto failureMap = std::to_array<FailureRow>({
     // it would without, and a record that does not fit whole is still taken back.
     {write, roomForList, anyOtherCause, goOn},
 
+    // The flush of a list, after its last record: a file system that does not offer one (some
+    // FUSE and network volumes) leaves the records to the system, and the run goes on; any
+    // other failure fails the run as a record write would.
+    {write, listFlush, HostCause::invalidRequest, goOn},
+    {write, listFlush, HostCause::notSupported, goOn},
+    {write, listFlush, HostCause::isFolder, endWith(FailureCode::writeDenied)},
+    {write, listFlush, HostCause::readOnlyFile, endWith(FailureCode::writeDenied)},
+    {write, listFlush, HostCause::readOnlyMedium, endWith(FailureCode::writeDenied)},
+    {write, listFlush, HostCause::noPermission, endWith(FailureCode::writeDenied)},
+    {write, listFlush, HostCause::fileBusy, endWith(FailureCode::writeDenied)},
+    {write, listFlush, HostCause::badHandle, endWith(FailureCode::writeDenied)},
+    {write, listFlush, anyOtherCause, endWith(FailureCode::noRoom)},
+
     // The folder of a list the run created, flushed as well as it can be: a drop folder that may
     // be written but not read, or a file system that cannot flush a folder, is left as it is.
     {write, listFolder, HostCause::noPermission, goOn},

@@ -398,14 +398,20 @@ RecordFile& takePlace(std::unique_ptr<RecordFile> file) {
 // Every record was handed to the host when it was written, but a host may hold it in a cache
 // until long after the program has ended, and lose it then: a list is on the medium before it is
 // closed, its name too when the run created it.
-void putOnTheMedium(RecordFile& file) {
+// Where the file system refuses a flush as a call it does not offer (some FUSE and network
+// volumes), the records stay with the system, which writes them back when it will: that is all a
+// program can do there, and no reason to fail a run whose every record was written. The result
+// says so.
+bool putOnTheMedium(RecordFile& file) {
   platform::Host& system = host();
   beginPuttingListOnTheMedium();
   giveBackRoomPastTheEnd(file);
+  bool confirmed = true;
   if (file.access != FileAccess::readOnly) {
     if (const platform::HostError error = system.flushToDisk(file.handle);
         error.cause != HostCause::none) {
-      failRecordFile(IoOperation::write, file.name, error);
+      failIoFor(IoOperation::write, Channel::listFlush, file.name, error);
+      confirmed = false;
     }
   }
   if (file.created) {
@@ -414,6 +420,7 @@ void putOnTheMedium(RecordFile& file) {
       failIoFor(IoOperation::write, Channel::listFolder, file.name, error);
     }
   }
+  return confirmed;
 }
 
 // The place is free before the close, so that a failure reported for it does not close the file
@@ -664,16 +671,15 @@ void failRecordWriteInOrder(RecordFile& file, std::int32_t recordNumber, platfor
 
 }  // namespace detail
 
-void closeRecordFile(RecordFile& file) {
+bool closeRecordFile(RecordFile& file) {
   const auto place = std::find_if(openFiles.begin(), openFiles.end(),
                                   [&file](const auto& open) { return open.get() == &file; });
   if (place == openFiles.end()) {
-    return;
+    return true;
   }
-  if (file.use == RecordFileUse::updating) {
-    putOnTheMedium(file);
-  }
+  const bool confirmed = file.use != RecordFileUse::updating || putOnTheMedium(file);
   release(*place);
+  return confirmed;
 }
 
 // After a failure report nothing more is reported: the report said what went wrong.

@@ -215,8 +215,9 @@ inline void writeRecord(RecordFile& file, std::int32_t recordNumber, std::span<c
 
 // Closes the file, which stays on disk. A file opened for updating is on the medium first, with
 // its name when the open made it, and its close is checked: where either fails, the program
-// ends with a write failure. The reference is of no use afterwards.
-void closeRecordFile(RecordFile& file);
+// ends with a write failure. False where the file system could not confirm that the file is on
+// the medium, as it offers no flush. The reference is of no use afterwards.
+bool closeRecordFile(RecordFile& file);
 
 // Closes every record file still open, in the order of their places, as the end of the program
 // after a failure does: the room reserved past a file's end is given back, nothing is reported.

@@ -72,5 +72,22 @@ INSTANTIATE_TEST_SUITE_P(
                     "records."}),
     [](const auto& tested) { return std::string(tested.param.label); });
 
+ListAtTheEnd unconfirmed(ListAtTheEnd list) {
+  list.onTheMediumUnconfirmed = true;
+  return list;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FlushNotOffered, RunSummaryLine,
+    ::testing::Values(SummaryCase{"NewList", unconfirmed(list(5, true, 0)),
+                                  " Converted 5 users into L, a new list. Its file system could "
+                                  "not confirm that the records are on the medium."},
+                      SummaryCase{"LongerOldList", unconfirmed(list(5, false, 10 * 152)),
+                                  " Converted 5 users into L; records 6 to 10 are from before; "
+                                  "delete the list first for a list of these 5 users only. Its "
+                                  "file system could not confirm that the records are on the "
+                                  "medium."}),
+    [](const auto& tested) { return std::string(tested.param.label); });
+
 }  // namespace
 }  // namespace migral::conversion

@@ -105,6 +105,9 @@ INSTANTIATE_TEST_SUITE_P(
                       WriteBack{"CloseRefused", "flush", EACCES, true, "F6421"},
                       WriteBack{"QuotaFullAtTheClose", "flush", EDQUOT, true, "F6422"},
                       WriteBack{"FlushFails", "fsync", EIO, true, "F6422"},
+                      // A volume that does not take the flush: the records stay with the system.
+                      WriteBack{"FlushNotTaken", "fsync", EINVAL, true, ""},
+                      WriteBack{"FlushNotOffered", "fsync", EOPNOTSUPP, false, ""},
                       WriteBack{"FolderFlushFailsForANewList", "fsyncdir", EIO, false, "F6422"},
                       // A list that was there keeps its name whatever becomes of the folder.
                       WriteBack{"FolderFlushFailsForAnOldList", "fsyncdir", EIO, true, ""},

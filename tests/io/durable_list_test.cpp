@@ -106,6 +106,16 @@ INSTANTIATE_TEST_SUITE_P(
         ListFault{"NoReservationThroughAReadOnlyOpen", CallKind::reserveRoom,
                   HostError{HostCause::badHandle, EBADF}, true, "", true},
         ListFault{"FlushFails", CallKind::flushToDisk, ioError, true, "F6422", true},
+        // A file system that offers no flush (some FUSE and network volumes): every record is
+        // written, and left to the system.
+        ListFault{"FlushNotOffered", CallKind::flushToDisk,
+                  HostError{HostCause::notSupported, EOPNOTSUPP}, true, "", true},
+        ListFault{"FlushNotImplemented", CallKind::flushToDisk,
+                  HostError{HostCause::notSupported, ENOSYS}, false, "", true},
+        ListFault{"FlushNotTakenForThisFile", CallKind::flushToDisk,
+                  HostError{HostCause::invalidRequest, EINVAL}, true, "", true},
+        ListFault{"FlushFullMedium", CallKind::flushToDisk,
+                  HostError{HostCause::mediumFull, ENOSPC}, true, "F6422", true},
         ListFault{"FlushRefused", CallKind::flushToDisk, noPermission, true, "F6421", true},
         ListFault{"CloseFails", CallKind::close, ioError, true, "F6422", true},
         ListFault{"CloseRefused", CallKind::close, noPermission, false, "F6421", true},
@@ -277,6 +287,29 @@ TEST(ListOnTheMedium, RoomForRecordsNeverWrittenIsGivenBackAfterAFailure) {
   EXPECT_TRUE(host.callsOf(CallKind::flushToDisk).empty())
       << "after a failure report the end of the program reports nothing more";
   EXPECT_EQ(testing::readFile(dir / "simplex" / "USERLIST.BBS").size(), 2U * 152);
+}
+
+// Only a person at a terminal is told that the file system could not confirm the records.
+TEST(ListOnTheMedium, AFlushTheFileSystemDoesNotOfferIsToldInTheClosingLine) {
+  for (const bool terminal : {false, true}) {
+    SCOPED_TRACE(terminal ? "on a terminal" : "on a file");
+    TempDir dir;
+    testing::writeFile(dir / "USER.DAT", testing::opusFile(users));
+    fs::create_directory(dir / "simplex");
+    TestHost host;
+    host.outputIsTerminal = terminal;
+    host.failing[CallKind::flushToDisk] = {HostCause::notSupported, EOPNOTSUPP};
+
+    const testing::RunEnd end = runOver(host, dir);
+
+    const std::string closing = " Converted 3 users into " + (dir / "simplex").string() +
+                                "\\USERLIST.BBS, a new list. Its file system could not confirm "
+                                "that the records are on the medium.";
+    EXPECT_EQ(end.status, 0);
+    EXPECT_EQ(end.error, "");
+    EXPECT_EQ(end.output.ends_with(closing + "\r\n"), terminal) << end.output;
+    EXPECT_EQ(testing::readFile(dir / "simplex" / "USERLIST.BBS"), testing::simplexFile(users));
+  }
 }
 
 // A person at the terminal is told that the records may be lost, not that they are all there.
