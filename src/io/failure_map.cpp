@@ -49,6 +49,8 @@ constexpr auto failureMap = std::to_array<FailureRow>({
     {open, recordFile, HostCause::noMemory, endWith(FailureCode::noMemory)},
     // A device, a FIFO or a socket is refused as a device name is.
     {open, recordFile, HostCause::notAFile, endWith(FailureCode::deviceName)},
+    // So is a file that has no end.
+    {open, recordFile, HostCause::noEnd, endWith(FailureCode::deviceName)},
     // A list that another run holds, as a file that is open already.
     {open, recordFile, HostCause::heldByAnotherRun, endWith(FailureCode::nameAlreadyOpen)},
     // A full medium or folder, an I/O error, a device that is not ready: the system would not

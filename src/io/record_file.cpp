@@ -206,10 +206,24 @@ std::string putBackOldBytes(RecordFile& file, std::int32_t recordNumber,
   failWrite(file, error, note);
 }
 
+// A file that is only read ends for the layer where it ended at its open, so that one that grows
+// while it is read (a log, or a file of /proc that reads on past its length) is converted or
+// shown as it was then: the bytes from the position to there, and no more.
+std::size_t bytesLeftToRead(const RecordFile& file, std::size_t wanted) {
+  if (file.use == RecordFileUse::updating || file.lengthAtTheOpen == 0) {
+    return wanted;
+  }
+  const std::int64_t left = std::max<std::int64_t>(file.lengthAtTheOpen - file.position, 0);
+  return static_cast<std::size_t>(std::min<std::int64_t>(left, static_cast<std::int64_t>(wanted)));
+}
+
 // One system read of a piece of the record into the file's buffer; the bytes obtained.
 std::size_t readPiece(RecordFile& file) {
-  const std::size_t pieceSize =
-      std::min(static_cast<std::size_t>(file.recordLength), transferBufferSize);
+  const std::size_t pieceSize = bytesLeftToRead(
+      file, std::min(static_cast<std::size_t>(file.recordLength), transferBufferSize));
+  if (pieceSize == 0) {
+    return 0;
+  }
   const platform::Transfer got =
       file.host->read(file.handle, std::span(file.buffer).first(pieceSize));
   if (got.cause != HostCause::none) {
@@ -350,6 +364,20 @@ void closeReader(RecordFile& file) {
   reader = {};
 }
 
+// A file of length 0 that reads on all the same, as those of /proc do (/proc/self/pagemap gives
+// 256 GiB), has no end to read up to: it is refused as a device is. The look takes as much as a
+// record read would, since some of them give nothing to a read of a few bytes; a read that
+// fails here is left to the first read of a record, which reports it as it would have anyway.
+void refuseFileWithoutAnEnd(RecordFile& file) {
+  if (file.length != 0) {
+    return;
+  }
+  if (file.host->readAt(file.handle, 0, file.buffer).bytes != 0) {
+    file.host->close(file.handle);
+    failRecordFile(IoOperation::open, file.name, {.cause = HostCause::noEnd});
+  }
+}
+
 // A list is held against other writers from its open: a second run that wrote it would
 // interleave its records with ours.
 void holdAgainstWriters(const RecordFile& file) {
@@ -482,6 +510,8 @@ RecordFile& openRecordFile(std::string_view name, std::int32_t recordLength, Rec
   openHandle(*file, use, origin);
   if (use == RecordFileUse::updating) {
     holdAgainstWriters(*file);
+  } else {
+    refuseFileWithoutAnEnd(*file);
   }
   refuseFileOpenAlready(*file);
   RecordFile& opened = takePlace(std::move(file));
@@ -614,8 +644,11 @@ std::span<const char> readRecordByRefill(RecordFile& file, std::int32_t recordNu
   ahead.filled = kept;
   ahead.next = 0;
   while (ahead.filled < length) {
+    const std::size_t wanted = bytesLeftToRead(file, readAheadSize - ahead.filled);
     const platform::Transfer got =
-        file.host->read(file.handle, std::span(*ahead.block).subspan(ahead.filled));
+        wanted == 0 ? platform::Transfer{}
+                    : file.host->read(file.handle, std::span(*ahead.block).subspan(ahead.filled,
+                                                                                    wanted));
     if (got.cause != HostCause::none) {
       // The records before this one are delivered; from this one on, each is read alone, so that
       // a failure that lasts is met at the record it lies in.

@@ -86,7 +86,8 @@ struct RecordFile {
   std::int64_t position = 0;
   // The file's length as far as the layer knows: what it was at the open, grown by the writes.
   std::int64_t length = 0;
-  // What it was at the open: a list's old records end there.
+  // What it was at the open. A file that is only read ends there for the layer, whatever is
+  // added to it meanwhile, and so do its old records for a list.
   std::int64_t lengthAtTheOpen = 0;
   // Where a write that stored part of a record past the file's end left the file, while cutting
   // that part back has failed; 0 otherwise. The bytes from `length` to there are this run's own.

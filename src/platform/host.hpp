@@ -41,6 +41,7 @@ enum class HostCause : std::uint8_t {
   fileTooLarge,      // the file would grow past the largest the host allows
   noMemory,          // the host had no memory for the request
   notAFile,          // a device, a FIFO or a socket: nothing that holds records
+  noEnd,             // a file of length 0 that reads on, as those of /proc do: no end to read to
   heldByAnotherRun,  // another process holds the file against writers
   notSupported,      // the host or its file system does not offer the call
   ioError,           // the medium or the device failed

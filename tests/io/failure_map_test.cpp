@@ -58,6 +58,7 @@ const std::vector<CauseOutcomes> everyCause = {
     {HostCause::fileTooLarge, F6414, F6422, F6422, goesOn, F6422, F6422, F6422},
     {HostCause::noMemory, F6700, F6422, goesOn, goesOn, goesOn, F6422, F6422},
     {HostCause::notAFile, F6202, F6422, goesOn, goesOn, goesOn, F6422, F6422},
+    {HostCause::noEnd, F6202, F6422, goesOn, goesOn, goesOn, F6422, F6422},
     {HostCause::heldByAnotherRun, F6413, F6422, goesOn, F6413, goesOn, F6422, F6422},
     {HostCause::notSupported, F6414, F6422, goesOn, goesOn, goesOn, goesOn, goesOn},
     {HostCause::ioError, F6414, F6422, goesOn, goesOn, goesOn, F6422, F6422},
