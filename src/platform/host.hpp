@@ -97,6 +97,20 @@ struct FileStorage {
   bool roomPastTheEnd = false;
 };
 
+// How a copy of a file's bytes ended: whole, or stopped by a failure, of reading the original or
+// of writing the copy.
+struct CopyOutcome {
+  HostError error{};
+  bool readingFailed = false;
+};
+
+// What a dry run learns of a present file without opening it for writing: the cause an open for
+// writing would fail for (none where it would not), and what the file takes now.
+struct WriteCheck {
+  HostError refusal{};
+  FileStorage storage{};
+};
+
 // A name looked up once, as the host uses it for every call on that file: on POSIX hosts its
 // bytes with "\" taken as "/" and the letter case of each component found; on Windows the
 // characters its origin gives the bytes, in UTF-8, which the host turns into the system's wide
@@ -290,9 +304,47 @@ class Host {
   // The list whose room past its end an interrupt gives back, from its open to its close;
   // HostHandle{} forgets it.
   virtual void keepListForInterrupt(HostHandle handle) { static_cast<void>(handle); }
-  // Gives back the kept list's room past its end, as the host sees the end then; the list keeps
-  // its length and its bytes. Safe in a signal handler.
+  // The copy being made of a list, which an interrupt removes, as it is not whole yet; a name no
+  // host call can be given forgets it.
+  virtual void keepCopyForInterrupt(const HostName& name) { static_cast<void>(name); }
+  // Gives back the kept list's room past its end, as the host sees the end then (the list keeps
+  // its length and its bytes), and removes the kept copy. Safe in a signal handler.
   virtual void settleFilesAtInterrupt() {}
+
+  // The backup of a list: a copy made beside it under a name of its own, put on the medium, then
+  // renamed to the backup's name.
+  // Creates the file a copy goes into, for writing alone: new, and never through a symbolic link
+  // (HostCause::exists where anything of the name is there, a link among them).
+  virtual OpenResult createCopyFile(const HostName& name) = 0;
+  // Makes the copy a clone of the original, sharing its blocks on the medium until either is
+  // written, where the file system can (Btrfs, XFS); a failure where it cannot, the copy as it
+  // was. The original's position stays where it is.
+  virtual HostError cloneFile(HostHandle original, HostHandle copy) = 0;
+  // Copies the original's first `length` bytes into the copy, the cheapest exact way the host
+  // offers; the original's position stays where it is.
+  virtual CopyOutcome copyFileBytes(HostHandle original, HostHandle copy,
+                                    std::uint64_t length) = 0;
+  // Gives the copy the original's permission bits (on Windows its read-only attribute) and its
+  // modification time, and returns once the copy is on the medium.
+  virtual HostError finishCopy(HostHandle original, HostHandle copy) = 0;
+  // Gives the file the other name, in the same folder, in place of a file that has it.
+  virtual HostError renameFile(const HostName& from, const HostName& to) = 0;
+  virtual HostError removeFile(const HostName& name) = 0;
+
+  // A dry run: what the update of a list would meet, asked without changing anything.
+  // Why a new file of the name could not be created now (a folder on the way missing, no
+  // permission to add to it, a link to nothing in its place); none where it could.
+  virtual HostError checkCreate(const HostName& name) = 0;
+  // Why the present file of the name could not be opened for writing now, and what it takes on
+  // its medium; it is looked at, never opened for writing.
+  virtual WriteCheck checkWriteAccess(const HostName& name) = 0;
+  // Whether another process holds the open file against writers, as lockAgainstWriters would
+  // find (HostCause::heldByAnotherRun); tried with the least hold the host has, let go at once.
+  virtual HostError testHoldAgainstWriters(HostHandle handle) = 0;
+
+  // A variable of the program's environment, in the bytes the host names files in (UTF-8 on
+  // Windows); nothing where it is not set.
+  virtual std::optional<std::string> environmentVariable(std::string_view name) = 0;
 
  private:
   std::optional<StandardTerminals> standardTerminals_;

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/host.hpp"
+#include "platform/host_posix_copy.hpp"
 #include "platform/host_posix_storage.hpp"
 #include "platform/letter_case.hpp"
 
@@ -293,6 +294,11 @@ InterruptHandler programInterruptHandler = nullptr;
 
 // The list whose room past its end an interrupt gives back; -1 while there is none.
 volatile sig_atomic_t keptList = -1;
+
+// The copy of a list that an interrupt removes, while keptCopy is set; the handler reads the path
+// only then.
+std::string keptCopyPath;
+volatile sig_atomic_t keptCopy = 0;
 
 // st_blocks counts in these, whatever the file system's own block.
 constexpr std::uint64_t statBlockUnit = 512;
@@ -656,15 +662,172 @@ class PosixHost final : public Host {
     keptList = static_cast<sig_atomic_t>(descriptorOf(handle));
   }
 
-  // fstat and ftruncate are safe in a signal handler. A cut to the length the file has gives
-  // back the blocks past its end and changes nothing else but its times, so a list that holds no
-  // such room is left alone.
+  void keepCopyForInterrupt(const HostName& name) override {
+    keptCopy = 0;
+    if (name.reachable) {
+      keptCopyPath = name.path;
+      keptCopy = 1;
+    }
+  }
+
+  // fstat, ftruncate and unlink are safe in a signal handler. A cut to the length the file has
+  // gives back the blocks past its end and changes nothing else but its times, so a list that
+  // holds no such room is left alone.
   void settleFilesAtInterrupt() override {
     const int list = keptList;
     struct stat status {};
     if (list >= 0 && ::fstat(list, &status) == 0 && holdsRoomPastTheEnd(status)) {
       ::ftruncate(list, status.st_size);
     }
+    if (keptCopy != 0) {
+      ::unlink(keptCopyPath.c_str());
+    }
+  }
+
+  // O_EXCL makes the file new, and with it O_NOFOLLOW refuses a link of the name as well; no
+  // permission but the owner's until the copy is whole.
+  OpenResult createCopyFile(const HostName& name) override {
+    if (!name.reachable) {
+      return {.handle = HostHandle{}, .cause = HostCause::invalidName};
+    }
+    OpenResult created =
+        openDescriptor(name.path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW);
+    if (created.cause == HostCause::notFound) {
+      created.cause = HostCause::folderNotFound;
+    }
+    return created;
+  }
+
+  HostError cloneFile(HostHandle original, HostHandle copy) override {
+    const int error = posix_copy::cloneFile(descriptorOf(original), descriptorOf(copy));
+    return error == 0 ? HostError{} : errorOf(error);
+  }
+
+  CopyOutcome copyFileBytes(HostHandle original, HostHandle copy, std::uint64_t length) override {
+    const posix_copy::Copied copied =
+        posix_copy::copyBytes(descriptorOf(original), descriptorOf(copy), length);
+    return {.error = copied.error == 0 ? HostError{} : errorOf(copied.error),
+            .readingFailed = copied.readingFailed};
+  }
+
+  // The access time is the copy's own; the modification time is the original's, as a backup
+  // shows when its bytes were written.
+  HostError finishCopy(HostHandle original, HostHandle copy) override {
+    struct stat status {};
+    if (::fstat(descriptorOf(original), &status) != 0) {
+      return lastError();
+    }
+    if (::fchmod(descriptorOf(copy), status.st_mode & 07777) != 0) {
+      return lastError();
+    }
+#if defined(__APPLE__)
+    const timespec modified = status.st_mtimespec;
+#else
+    const timespec modified = status.st_mtim;
+#endif
+    const std::array<timespec, 2> times = {timespec{.tv_sec = 0, .tv_nsec = UTIME_OMIT}, modified};
+    if (::futimens(descriptorOf(copy), times.data()) != 0) {
+      return lastError();
+    }
+    const int error = posix_storage::flushFile(descriptorOf(copy));
+    return error == 0 ? HostError{} : errorOf(error);
+  }
+
+  HostError renameFile(const HostName& from, const HostName& to) override {
+    if (!from.reachable || !to.reachable) {
+      return {.cause = HostCause::invalidName};
+    }
+    return ::rename(from.path.c_str(), to.path.c_str()) == 0 ? HostError{} : lastError();
+  }
+
+  HostError removeFile(const HostName& name) override {
+    if (!name.reachable) {
+      return {.cause = HostCause::invalidName};
+    }
+    return ::unlink(name.path.c_str()) == 0 ? HostError{} : lastError();
+  }
+
+  // As the create would find it: a name that is there (a link to nothing or into a loop among
+  // them), a folder on the way missing or a file, a folder this user may not add to. Root may add
+  // to any folder but on a read-only medium, and so it is told.
+  HostError checkCreate(const HostName& name) override {
+    if (!name.reachable) {
+      return {.cause = HostCause::invalidName};
+    }
+    struct stat status {};
+    if (::lstat(name.path.c_str(), &status) == 0) {
+      if (::stat(name.path.c_str(), &status) == 0) {
+        return {.cause = HostCause::exists};
+      }
+      return failureOfPresentName(name.path,
+                                  OpenResult{.handle = HostHandle{}, .cause = HostCause::exists}).error();
+    }
+    const std::string folder = folderOf(name.path);
+    if (::stat(folder.c_str(), &status) != 0) {
+      const HostError error = lastError();
+      return error.cause == HostCause::notFound
+                 ? HostError{.cause = HostCause::folderNotFound, .systemError = ENOENT}
+                 : error;
+    }
+    if (!S_ISDIR(status.st_mode)) {
+      return {.cause = HostCause::notAFolder, .systemError = ENOTDIR};
+    }
+    if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+      return lastError();
+    }
+    return {};
+  }
+
+  // The kind of file and the read-only rule, as openPresent applies them, then the system's own
+  // answer for this user.
+  WriteCheck checkWriteAccess(const HostName& name) override {
+    if (!name.reachable) {
+      return {.refusal = {.cause = HostCause::invalidName}};
+    }
+    struct stat status {};
+    if (::stat(name.path.c_str(), &status) != 0) {
+      return {.refusal = lastError()};
+    }
+    WriteCheck check{.storage = {
+                         .length = static_cast<std::uint64_t>(status.st_size),
+                         .allocated = static_cast<std::uint64_t>(status.st_blocks) * statBlockUnit,
+                         .roomPastTheEnd = holdsRoomPastTheEnd(status),
+                     }};
+    for (const HostCause refusal :
+         {refusalOfKind(status), refusalOfAccess(status, FileAccess::readWrite)}) {
+      if (refusal != HostCause::none) {
+        check.refusal = {.cause = refusal};
+        return check;
+      }
+    }
+    if (::faccessat(AT_FDCWD, name.path.c_str(), W_OK, AT_EACCESS) != 0) {
+      check.refusal = lastError();
+    }
+    return check;
+  }
+
+  // A shared lock conflicts with the exclusive one a run holds, and with nothing else.
+  HostError testHoldAgainstWriters(HostHandle handle) override {
+    int locked = -1;
+    do {
+      locked = ::flock(descriptorOf(handle), LOCK_SH | LOCK_NB);
+    } while (locked != 0 && errno == EINTR);
+    if (locked == 0) {
+      ::flock(descriptorOf(handle), LOCK_UN);
+      return {};
+    }
+    if (errno == EWOULDBLOCK) {
+      return {.cause = HostCause::heldByAnotherRun, .systemError = errno};
+    }
+    return lastError();
+  }
+
+  std::optional<std::string> environmentVariable(std::string_view name) override {
+    const char* const value = std::getenv(std::string(name).c_str());
+    if (value == nullptr) {
+      return std::nullopt;
+    }
+    return std::string(value);
   }
 
   bool sameFile(HostHandle first, HostHandle second) override {

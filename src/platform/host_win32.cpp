@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstdint>
 #include <limits>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -293,6 +294,14 @@ class FilePointerKept {
 // The list whose room past its end an interrupt gives back; INVALID_HANDLE_VALUE while there is
 // none. The console control handler reads it on a thread of its own.
 std::atomic<std::intptr_t> keptList{-1};
+
+// The copy of a list that an interrupt removes, while keptCopy is set; the handler's thread reads
+// the name only then.
+std::wstring keptCopyName;
+std::atomic<bool> keptCopy{false};
+
+// A copy moves in pieces of this size.
+constexpr DWORD copyPiece = DWORD{1} << 20U;
 
 // NTFS's clusters are 4 KiB unless the volume was made with larger ones.
 constexpr std::uint64_t leastCluster = 4096;
@@ -690,12 +699,200 @@ class Win32Host final : public Host {
   // line; the program's thread never writes the list meanwhile.
   void settleFilesAtInterrupt() override {
     const auto list = hostHandle(reinterpret_cast<HANDLE>(keptList.load()));
-    if (list.value == -1) {
-      return;
-    }
-    if (const auto storage = storageOf(list); storage && storage->roomPastTheEnd) {
+    if (const auto storage = list.value == -1 ? std::nullopt : storageOf(list);
+        storage && storage->roomPastTheEnd) {
       giveBackRoom(list, storage->length);
     }
+    if (keptCopy.load()) {
+      DeleteFileW(keptCopyName.c_str());
+    }
+  }
+
+  void keepCopyForInterrupt(const HostName& name) override {
+    keptCopy.store(false);
+    if (name.reachable) {
+      keptCopyName = systemName(name);
+      keptCopy.store(true);
+    }
+  }
+
+  // The copy is shared for deletion, so that an interrupt can remove it while it is open; a
+  // new file never opens a link of the name.
+  OpenResult createCopyFile(const HostName& name) override {
+    if (!name.reachable) {
+      return {.handle = HostHandle{}, .cause = HostCause::invalidName};
+    }
+    const std::wstring path = systemName(name);
+    const HANDLE handle = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                                      nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+      return openFailure(lastError());
+    }
+    return {.handle = hostHandle(handle)};
+  }
+
+  // Windows clones blocks only on ReFS, through a call this host does not make.
+  HostError cloneFile(HostHandle, HostHandle) override {
+    return {.cause = HostCause::notSupported,
+            .systemError = static_cast<int>(ERROR_NOT_SUPPORTED)};
+  }
+
+  // From the list's own handle, read at offsets: CopyFileEx would open the list by its name
+  // again, which the share mode of the list's open refuses.
+  CopyOutcome copyFileBytes(HostHandle original, HostHandle copy, std::uint64_t length) override {
+    std::vector<char> piece;
+    try {
+      piece.resize(static_cast<std::size_t>(std::min<std::uint64_t>(copyPiece, length)));
+    } catch (const std::bad_alloc&) {
+      return {.error = {.cause = HostCause::noMemory}};
+    }
+    for (std::uint64_t done = 0; done < length;) {
+      const auto wanted =
+          static_cast<std::size_t>(std::min<std::uint64_t>(piece.size(), length - done));
+      const Transfer got = readAt(original, done, std::span(piece).first(wanted));
+      if (got.cause != HostCause::none) {
+        return {.error = got.error(), .readingFailed = true};
+      }
+      if (got.bytes == 0) {
+        break;
+      }
+      const Transfer put = write(copy, std::span<const char>(piece).first(got.bytes));
+      if (put.bytes != got.bytes) {
+        return {.error = put.cause == HostCause::none ? HostError{.cause = HostCause::mediumFull}
+                                                      : put.error()};
+      }
+      done += got.bytes;
+    }
+    return {};
+  }
+
+  HostError finishCopy(HostHandle original, HostHandle copy) override {
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (!GetFileInformationByHandle(win32Handle(original), &information)) {
+      return lastError();
+    }
+    if (!SetFileTime(win32Handle(copy), nullptr, nullptr, &information.ftLastWriteTime)) {
+      return lastError();
+    }
+    if (!FlushFileBuffers(win32Handle(copy))) {
+      return lastError();
+    }
+    if ((information.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
+      FILE_BASIC_INFO basic{};
+      basic.FileAttributes = FILE_ATTRIBUTE_READONLY;
+      if (!SetFileInformationByHandle(win32Handle(copy), FileBasicInfo, &basic, sizeof basic)) {
+        return lastError();
+      }
+    }
+    return {};
+  }
+
+  HostError renameFile(const HostName& from, const HostName& to) override {
+    if (!from.reachable || !to.reachable) {
+      return {.cause = HostCause::invalidName};
+    }
+    return MoveFileExW(systemName(from).c_str(), systemName(to).c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
+               ? HostError{}
+               : lastError();
+  }
+
+  HostError removeFile(const HostName& name) override {
+    if (!name.reachable) {
+      return {.cause = HostCause::invalidName};
+    }
+    return DeleteFileW(systemName(name).c_str()) ? HostError{} : lastError();
+  }
+
+  HostError checkCreate(const HostName& name) override {
+    if (!name.reachable) {
+      return {.cause = HostCause::invalidName};
+    }
+    if (name.device) {
+      return {.cause = HostCause::notAFile};
+    }
+    if (GetFileAttributesW(systemName(name).c_str()) != INVALID_FILE_ATTRIBUTES) {
+      return {.cause = HostCause::exists};
+    }
+    const std::optional<std::wstring> folder = folderOfFile(name);
+    if (!folder) {
+      return {.cause = HostCause::invalidName};
+    }
+    const DWORD attributes = GetFileAttributesW(folder->empty() ? L"." : folder->c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+      return {.cause = HostCause::folderNotFound,
+              .systemError = static_cast<int>(ERROR_PATH_NOT_FOUND)};
+    }
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+      return {.cause = HostCause::notAFolder, .systemError = static_cast<int>(ERROR_DIRECTORY)};
+    }
+    return {};
+  }
+
+  // An open for writing, closed at once, changes neither the file nor its times; it meets the
+  // read-only attribute, the file's permissions, a write-protected medium and another run's
+  // share mode as the update's open would.
+  WriteCheck checkWriteAccess(const HostName& name) override {
+    if (!name.reachable) {
+      return {.refusal = {.cause = HostCause::invalidName}};
+    }
+    if (name.device) {
+      return {.refusal = {.cause = HostCause::notAFile}};
+    }
+    const std::wstring path = systemName(name);
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+      return {.refusal = lastError()};
+    }
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      return {.refusal = {.cause = HostCause::isFolder}};
+    }
+    const HANDLE handle =
+        CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+      return {.refusal = lastError()};
+    }
+    WriteCheck check;
+    if (GetFileType(handle) != FILE_TYPE_DISK) {
+      check.refusal = {.cause = HostCause::notAFile};
+    } else if (refusesWriter(handle, FileAccess::readWrite)) {
+      check.refusal = {.cause = HostCause::readOnlyFile};
+    }
+    if (const auto storage = storageOf(hostHandle(handle))) {
+      check.storage = *storage;
+    }
+    CloseHandle(handle);
+    return check;
+  }
+
+  // A second open of the same file that lets nobody else write, closed at once: another run's
+  // open for writing refuses it with a sharing violation.
+  HostError testHoldAgainstWriters(HostHandle handle) override {
+    const HANDLE reopened = ReOpenFile(win32Handle(handle), GENERIC_READ, FILE_SHARE_READ, 0);
+    if (reopened == INVALID_HANDLE_VALUE) {
+      return lastError();
+    }
+    CloseHandle(reopened);
+    return {};
+  }
+
+  std::optional<std::string> environmentVariable(std::string_view name) override {
+    const std::optional<std::wstring> wideName = wideText(name, CP_UTF8);
+    if (!wideName) {
+      return std::nullopt;
+    }
+    const DWORD room = GetEnvironmentVariableW(wideName->c_str(), nullptr, 0);
+    if (room == 0) {
+      return std::nullopt;
+    }
+    std::wstring value(room, L'\0');
+    const DWORD length = GetEnvironmentVariableW(wideName->c_str(), value.data(), room);
+    if (length >= room) {
+      return std::nullopt;
+    }
+    value.resize(length);
+    return utf8Text(value);
   }
 
   bool sameFile(HostHandle first, HostHandle second) override {

@@ -295,8 +295,88 @@ void TestHost::settleFilesAtInterrupt() {
   record({.kind = CallKind::settleFilesAtInterrupt, .handle = keptList});
   platform::Host& system = platform::systemHost();
   system.keepListForInterrupt(keptList);
+  system.keepCopyForInterrupt(keptCopy);
   system.settleFilesAtInterrupt();
   system.keepListForInterrupt(HostHandle{});
+  system.keepCopyForInterrupt(platform::HostName{});
+}
+
+void TestHost::keepCopyForInterrupt(const platform::HostName& name) {
+  record({.kind = CallKind::keepCopyForInterrupt, .name = name.path});
+  keptCopy = name;
+}
+
+platform::OpenResult TestHost::createCopyFile(const platform::HostName& name) {
+  if (const auto injected = failure(CallKind::createCopyFile)) {
+    record({.kind = CallKind::createCopyFile, .name = name.path});
+    return {.handle = HostHandle{}, .cause = injected->cause, .systemError = injected->systemError};
+  }
+  const auto result = platform::systemHost().createCopyFile(name);
+  record({.kind = CallKind::createCopyFile, .handle = result.handle, .name = name.path});
+  return result;
+}
+
+platform::HostError TestHost::cloneFile(HostHandle original, HostHandle copy) {
+  record({.kind = CallKind::cloneFile, .handle = copy});
+  return unlessFailing(CallKind::cloneFile,
+                       [&] { return platform::systemHost().cloneFile(original, copy); });
+}
+
+platform::CopyOutcome TestHost::copyFileBytes(HostHandle original, HostHandle copy,
+                                              std::uint64_t length) {
+  record({.kind = CallKind::copyFileBytes,
+          .handle = copy,
+          .offset = static_cast<std::int64_t>(length)});
+  if (copyFailsAfter && *copyFailsAfter < length) {
+    platform::systemHost().copyFileBytes(original, copy, *copyFailsAfter);
+    return copyFailure;
+  }
+  return platform::systemHost().copyFileBytes(original, copy, length);
+}
+
+platform::HostError TestHost::finishCopy(HostHandle original, HostHandle copy) {
+  record({.kind = CallKind::finishCopy, .handle = copy});
+  return unlessFailing(CallKind::finishCopy,
+                       [&] { return platform::systemHost().finishCopy(original, copy); });
+}
+
+platform::HostError TestHost::renameFile(const platform::HostName& from,
+                                         const platform::HostName& to) {
+  record({.kind = CallKind::renameFile, .name = from.path + " -> " + to.path});
+  return unlessFailing(CallKind::renameFile,
+                       [&] { return platform::systemHost().renameFile(from, to); });
+}
+
+platform::HostError TestHost::removeFile(const platform::HostName& name) {
+  record({.kind = CallKind::removeFile, .name = name.path});
+  return unlessFailing(CallKind::removeFile,
+                       [&] { return platform::systemHost().removeFile(name); });
+}
+
+platform::HostError TestHost::checkCreate(const platform::HostName& name) {
+  record({.kind = CallKind::checkCreate, .name = name.path});
+  return unlessFailing(CallKind::checkCreate,
+                       [&] { return platform::systemHost().checkCreate(name); });
+}
+
+platform::WriteCheck TestHost::checkWriteAccess(const platform::HostName& name) {
+  record({.kind = CallKind::checkWriteAccess, .name = name.path});
+  platform::WriteCheck check = platform::systemHost().checkWriteAccess(name);
+  if (const auto injected = failure(CallKind::checkWriteAccess)) {
+    check.refusal = *injected;
+  }
+  return check;
+}
+
+platform::HostError TestHost::testHoldAgainstWriters(HostHandle handle) {
+  record({.kind = CallKind::testHoldAgainstWriters, .handle = handle});
+  return unlessFailing(CallKind::testHoldAgainstWriters,
+                       [&] { return platform::systemHost().testHoldAgainstWriters(handle); });
+}
+
+std::optional<std::string> TestHost::environmentVariable(std::string_view name) {
+  const auto found = environment.find(name);
+  return found == environment.end() ? std::nullopt : std::optional(found->second);
 }
 
 bool TestHost::sameFile(HostHandle first, HostHandle second) {
@@ -312,10 +392,14 @@ platform::HostError TestHost::close(HostHandle handle) {
 RunEnd runConversionOver(TestHost& host, const std::filesystem::path& source,
                          const std::filesystem::path& folder) {
   host.inputChunks = {source.string() + "\r\n" + folder.string() + "\r\n"};
+  return runProgramOver(host, {});
+}
+
+RunEnd runProgramOver(TestHost& host, const std::vector<std::string_view>& arguments) {
   platform::ScopedHost scoped(host);
   RunEnd end;
   try {
-    runProgram({});
+    runProgram(arguments);
   } catch (const ProgramExit& exit) {
     end.status = exit.status;
   } catch (const ProgramInterrupted& interrupted) {
