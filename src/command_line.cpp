@@ -39,6 +39,21 @@ constexpr std::array showOpusHelp = {"show every user of an OPUS user file"sv};
 constexpr std::array showSimplexHelp = {"show every user of a SIMPLEX list"sv};
 constexpr std::array formatHelp = {"with --show-opus or --show-simplex: table, csv"sv,
                                    "or jsonl (JSON Lines)"sv};
+constexpr std::array backupHelp = {"copy USERLIST.BBS, where it is there, beside it"sv,
+                                   "before its first record is written; CONTROL is"sv,
+                                   "numbered (USERLIST.BBS.~1~, ~2~, ...), simple"sv,
+                                   "(USERLIST.BBS~), existing (numbered where such"sv,
+                                   "backups are there, else simple) or none; without"sv,
+                                   "one, VERSION_CONTROL says, else existing"sv};
+constexpr std::array suffixHelp = {"the end of a simple backup's name, in place of"sv,
+                                   "SIMPLE_BACKUP_SUFFIX or ~; asks for a backup"sv};
+constexpr std::array dryRunHelp = {"show what a run would do, with the same dialogue,"sv,
+                                   "progress lines and failure reports, and change"sv,
+                                   "no file"sv};
+
+// The words of --backup=CONTROL, as a shell offers them.
+constexpr std::array backupControlWords = {"none"sv,     "off"sv, "numbered"sv, "t"sv,
+                                           "existing"sv, "nil"sv, "simple"sv,   "never"sv};
 
 constexpr auto options = std::to_array<OptionEntry>({
     {.option = Option::help,
@@ -66,12 +81,27 @@ constexpr auto options = std::to_array<OptionEntry>({
      .completion = ValueCompletion::words,
      .words = formatWords,
      .help = formatHelp},
+    {.option = Option::backup,
+     .longName = "--backup",
+     .shortName = "-b",
+     .value = OptionValue::optionalAfterEquals,
+     .valueName = "CONTROL",
+     .completion = ValueCompletion::words,
+     .words = backupControlWords,
+     .help = backupHelp},
+    {.option = Option::suffix,
+     .longName = "--suffix",
+     .shortName = "-S",
+     .value = OptionValue::required,
+     .valueName = "SUFFIX",
+     .help = suffixHelp},
+    {.option = Option::dryRun, .longName = "--dry-run", .shortName = "-n", .help = dryRunHelp},
 });
 
 // At most 79 columns, so that no line wraps on an 80-column screen. The option lines of the table
 // come between the two parts.
 constexpr auto helpLines = std::to_array<std::string_view>({
-    "Usage: migral [OPUS-FILE [SIMPLEX-DIRECTORY]]",
+    "Usage: migral [OPTION]... [OPUS-FILE [SIMPLEX-DIRECTORY]]",
     "  or:  migral --show-opus FILE [--format=table|csv|jsonl]",
     "  or:  migral --show-simplex FILE [--format=table|csv|jsonl]",
     "  or:  migral --help | -h | /?",
@@ -95,8 +125,12 @@ constexpr auto helpLines = std::to_array<std::string_view>({
     "An answer that no argument gives is asked for. After -- every argument is an",
     "answer, also one that begins with -.",
     "",
-    "Records already in USERLIST.BBS are overwritten in place, one by one; no file",
-    "is ever emptied, deleted or renamed.",
+    "Records already in USERLIST.BBS are overwritten in place, one by one, and",
+    "those after the last user stay; no file is ever emptied or deleted, and the",
+    "list is never renamed. --backup copies it beside it first; --dry-run shows",
+    "what a run would do and changes nothing:",
+    "  migral -n opus/USER.DAT simplex",
+    "  migral --backup=numbered opus/USER.DAT simplex",
     "",
     "--show-opus FILE and --show-simplex FILE show every user of an OPUS user file",
     "or a SIMPLEX list, with the levels and flags, and change nothing: as a table",
@@ -131,12 +165,15 @@ struct RefusalWords {
 };
 
 // Indexed by Refusal.
-constexpr std::array<RefusalWords, 5> refusalWords = {{
+constexpr std::array<RefusalWords, 8> refusalWords = {{
     {"unknown argument '", "'"},
     {"option '", "' needs a value"},
     {"'", "': one file at a time"},
     {"unknown format '", "' (table, csv or jsonl)"},
     {"'", "' goes with --show-opus or --show-simplex"},
+    {"unknown backup control '", "' (none, numbered, existing or simple)"},
+    {"VERSION_CONTROL='", "' names no backup control (none, numbered, existing or simple)"},
+    {"'", "' goes with a conversion, not with --show-opus or --show-simplex"},
 }};
 
 constexpr std::string_view refusalStart = "migral: ";
@@ -243,6 +280,12 @@ struct OptionsRead {
   CommandLine commandLine;
   bool listingAsked = false;
   std::string_view formatArgument;  // the argument that named the format
+  // A backup is asked for: by --backup, -b or a suffix, its control word where one is given.
+  bool backupAsked = false;
+  std::optional<std::string_view> backupControl;
+  std::optional<std::string_view> suffix;
+  // The first argument that asked for a backup or a dry run, which a listing does not take.
+  std::string_view conversionArgument;
 };
 
 // Takes one option, with its value where it has one. False when the option cannot be taken: the
@@ -282,13 +325,56 @@ bool takeOption(OptionsRead& read, const OptionEntry& option, std::optional<std:
         return true;
       }
       return refuse(value.value_or(""), Refusal::unknownFormat);
+    case Option::backup:
+      if (value && !io::backupControlNamed(*value)) {
+        return refuse(*value, Refusal::unknownBackupControl);
+      }
+      read.backupAsked = true;
+      read.backupControl = value;
+      break;
+    case Option::suffix:
+      read.backupAsked = true;
+      read.suffix = value;
+      break;
+    case Option::dryRun:
+      commandLine.dryRun = true;
+      break;
   }
+  if (read.conversionArgument.empty()) {
+    read.conversionArgument = argument;
+  }
+  return true;
+}
+
+// The backup the options ask for, as GNU cp and mv make it: the control given, else
+// VERSION_CONTROL's, else existing; the suffix given, else SIMPLE_BACKUP_SUFFIX's, else "~". False
+// where VERSION_CONTROL names no control, and the command line is then its refusal.
+bool takeBackup(OptionsRead& read, const BackupDefaults& defaults) {
+  if (!read.backupAsked) {
+    return true;
+  }
+  CommandLine& commandLine = read.commandLine;
+  const bool fromTheEnvironment =
+      !read.backupControl && defaults.versionControl && !defaults.versionControl->empty();
+  const std::string_view word = read.backupControl.value_or(
+      fromTheEnvironment ? std::string_view(*defaults.versionControl) : "existing"sv);
+  const std::optional<io::BackupControl> control = io::backupControlNamed(word);
+  if (!control) {
+    commandLine = refused(word, Refusal::unknownVersionControl);
+    return false;
+  }
+  commandLine.backup.control = *control;
+  const std::string suffix =
+      read.suffix ? std::string(*read.suffix)
+                  : defaults.simpleBackupSuffix.value_or(std::string(io::defaultBackupSuffix));
+  commandLine.backup.suffix = io::backupSuffix(suffix);
   return true;
 }
 
 }  // namespace
 
-CommandLine readCommandLine(std::span<const std::string_view> arguments) {
+CommandLine readCommandLine(std::span<const std::string_view> arguments,
+                            const BackupDefaults& defaults) {
   OptionsRead read;
   bool optionsEnded = false;
   for (std::size_t at = 0; at < arguments.size(); ++at) {
@@ -360,8 +446,16 @@ CommandLine readCommandLine(std::span<const std::string_view> arguments) {
   if (commandLine.action == CommandLineAction::showUsers && !commandLine.operands.empty()) {
     return refused(commandLine.operands.front(), Refusal::unknownArgument);
   }
+  // A listing changes nothing: a backup or a dry run beside it is a mistake.
+  if (commandLine.action == CommandLineAction::showUsers && !read.conversionArgument.empty()) {
+    return refused(read.conversionArgument, Refusal::conversionOptionWithListing);
+  }
   if (commandLine.action != CommandLineAction::runDialogue) {
     commandLine.operands.clear();
+    return std::move(commandLine);
+  }
+  if (!takeBackup(read, defaults)) {
+    return std::move(read.commandLine);
   }
   return std::move(commandLine);
 }

@@ -345,15 +345,6 @@ void openHandle(RecordFile& file, RecordFileUse use, platform::NameOrigin origin
   failRecordFile(IoOperation::open, file.name, lastError);
 }
 
-// The handle the list's old records are read through, opened at the first read.
-platform::HostHandle readerOf(RecordFile& file) {
-  platform::HostHandle& reader = file.oldRecords.reader;
-  if (reader == platform::HostHandle{}) {
-    reader = file.host->openReaderOf(file.handle);
-  }
-  return reader;
-}
-
 // It closes after the list's own handle: on a volume whose locks the system makes of POSIX record
 // locks (flock on NFS), the first close of any handle of the file lets the lock go.
 void closeReader(RecordFile& file) {
@@ -378,11 +369,58 @@ void refuseFileWithoutAnEnd(RecordFile& file) {
   }
 }
 
+// A dry run opens a present list for reading alone and asks the host what an open for writing
+// would meet, so that it ends as the update's open would, with the same access: read-write,
+// read-only (the first write fails then), write-only (looked at without an open), or none (the
+// open fails for the cause of the last attempt, the write-only one). A missing list is not
+// created; the host is asked why it could not be.
+void openForDryRun(RecordFile& file, platform::NameOrigin origin) {
+  platform::Host& system = host();
+  const platform::HostName name = system.resolveName(file.name, origin);
+  if (name.device) {
+    failIo(FailureCode::deviceName, IoOperation::open, shownDeviceName(file.name));
+  }
+  file.host = &system;
+  file.hostName = name;
+  file.use = RecordFileUse::dryRun;
+  if (!name.present) {
+    if (const platform::HostError refusal = system.checkCreate(name);
+        refusal.cause != HostCause::none) {
+      failRecordFile(IoOperation::open, file.name, refusal);
+    }
+    file.created = true;
+    return;
+  }
+  const platform::OpenResult readable =
+      system.openPresent(name, FileAccess::readOnly, platform::FileSharing::anyone);
+  const platform::WriteCheck writable = system.checkWriteAccess(name);
+  const bool mayWrite = writable.refusal.cause == HostCause::none;
+  if (readable.opened()) {
+    file.handle = readable.handle;
+    file.length = static_cast<std::int64_t>(readable.length);
+  } else {
+    file.length = static_cast<std::int64_t>(writable.storage.length);
+  }
+  file.lengthAtTheOpen = file.length;
+  if (writable.refusal.cause == HostCause::heldByAnotherRun || (!readable.opened() && !mayWrite)) {
+    if (readable.opened()) {
+      system.close(readable.handle);
+    }
+    failRecordFile(IoOperation::open, file.name, writable.refusal);
+  }
+  file.access = !readable.opened() ? FileAccess::writeOnly
+                : mayWrite         ? FileAccess::readWrite
+                                   : FileAccess::readOnly;
+  file.writeRefusal = writable.refusal;
+}
+
 // A list is held against other writers from its open: a second run that wrote it would
 // interleave its records with ours.
 void holdAgainstWriters(const RecordFile& file) {
   platform::Host& system = host();
-  const platform::HostError error = system.lockAgainstWriters(file.handle);
+  const platform::HostError error = file.use == RecordFileUse::dryRun
+                                        ? system.testHoldAgainstWriters(file.handle)
+                                        : system.lockAgainstWriters(file.handle);
   if (error.cause == HostCause::none) {
     return;
   }
@@ -458,6 +496,9 @@ void release(std::unique_ptr<RecordFile>& place) {
   if (file->use == RecordFileUse::updating) {
     host().keepListForInterrupt(platform::HostHandle{});
   }
+  if (file->handle == platform::HostHandle{}) {
+    return;
+  }
   const platform::HostError error = host().close(file->handle);
   closeReader(*file);
   if (file->use == RecordFileUse::updating && error.cause != HostCause::none) {
@@ -507,13 +548,20 @@ RecordFile& openRecordFile(std::string_view name, std::int32_t recordLength, Rec
     failIo(FailureCode::nameAlreadyOpen, IoOperation::open, prepared);
   }
   std::unique_ptr<RecordFile> file = newRecordFile(prepared, recordLength);
-  openHandle(*file, use, origin);
-  if (use == RecordFileUse::updating) {
-    holdAgainstWriters(*file);
+  if (use == RecordFileUse::dryRun) {
+    openForDryRun(*file, origin);
   } else {
+    openHandle(*file, use, origin);
+  }
+  const bool hasHandle = file->handle != platform::HostHandle{};
+  if (use == RecordFileUse::updating || (use == RecordFileUse::dryRun && hasHandle)) {
+    holdAgainstWriters(*file);
+  } else if (use != RecordFileUse::dryRun) {
     refuseFileWithoutAnEnd(*file);
   }
-  refuseFileOpenAlready(*file);
+  if (hasHandle) {
+    refuseFileOpenAlready(*file);
+  }
   RecordFile& opened = takePlace(std::move(file));
   if (use == RecordFileUse::updating) {
     host().keepListForInterrupt(opened.handle);
@@ -557,6 +605,26 @@ void reserveRecords(RecordFile& file, std::int32_t records) {
   // go to the same medium.
   giveBackRoomPastTheEnd(file);
   failIoFor(IoOperation::write, Channel::roomForList, file.name, error);
+}
+
+platform::HostHandle listReader(RecordFile& file) {
+  platform::HostHandle& reader = file.oldRecords.reader;
+  if (reader == platform::HostHandle{}) {
+    reader = file.host->openReaderOf(file.handle);
+  }
+  return reader;
+}
+
+void rehearseRecordWrite(const RecordFile& file) {
+  if (file.access == FileAccess::readOnly) {
+    failWrite(file, {.cause = HostCause::badHandle});
+  }
+}
+
+void rehearseReservation(const RecordFile& file, std::int32_t records) {
+  if (records >= 1 && file.access != FileAccess::readOnly) {
+    refuseWhereTooLittleRoom(file, roomStillNeeded(file, records));
+  }
 }
 
 std::uint64_t roomStillNeeded(const RecordFile& file, std::int32_t records) {
@@ -608,7 +676,7 @@ void readOldRecords(RecordFile& file, std::int32_t recordNumber) {
       file.lengthAtTheOpen - start));
   while (old.held < wanted) {
     const platform::Transfer got =
-        file.host->readAt(readerOf(file), static_cast<std::uint64_t>(start) + old.held,
+        file.host->readAt(listReader(file), static_cast<std::uint64_t>(start) + old.held,
                           std::span(*old.block).subspan(old.held, wanted - old.held));
     if (got.cause != HostCause::none || got.bytes == 0) {
       return;
@@ -723,7 +791,9 @@ void closeAllRecordFiles() {
       if (place->use == RecordFileUse::updating) {
         host().keepListForInterrupt(platform::HostHandle{});
       }
-      host().close(place->handle);
+      if (place->handle != platform::HostHandle{}) {
+        host().close(place->handle);
+      }
       closeReader(*place);
       place.reset();
     }

@@ -39,6 +39,11 @@ enum class RecordFileUse : std::uint8_t {
   // write-only, so that a failure shows at the first transfer the access does not allow. Held
   // against other writers from the open to the close, and on the medium when it is closed.
   updating,
+  // Looked at by a dry run as the update would open it: the access the update would get and the
+  // failures its open would meet, but opened for reading alone where it can be read, looked at
+  // without an open where it cannot, never created, written or changed. A list that is not there
+  // has no handle.
+  dryRun,
 };
 
 // What one system read of a file read in order brought in: the records after the one last
@@ -154,6 +159,11 @@ void refuseRecordPastTheLastNumber(RecordFile& file, std::span<char> destination
 // given back, at every end.
 void reserveRecords(RecordFile& file, std::int32_t records);
 
+// The handle a list's bytes are read through before they are overwritten: the list's own open
+// file, opened a second time without its name where the host can (platform::Host::openReaderOf),
+// from its first use to the list's close.
+platform::HostHandle listReader(RecordFile& file);
+
 // The room on the medium that the file's first `records` records still need: what they take,
 // less what the file holds there already.
 std::uint64_t roomStillNeeded(const RecordFile& file, std::int32_t records);
@@ -213,6 +223,14 @@ inline void writeRecord(RecordFile& file, std::int32_t recordNumber, std::span<c
   file.position += file.recordLength;
   file.length = std::max(file.length, file.position);
 }
+
+// A dry run meets the failure the first write of a record would meet, and writes nothing: a list
+// that could only be opened for reading refuses it as that write would.
+void rehearseRecordWrite(const RecordFile& file);
+
+// A dry run meets the failure the reservation of the room for the records would meet, and
+// takes none.
+void rehearseReservation(const RecordFile& file, std::int32_t records);
 
 // Closes the file, which stays on disk. A file opened for updating is on the medium first, with
 // its name when the open made it, and its close is checked: where either fails, the program

@@ -1,0 +1,289 @@
+#include "io/list_backup.hpp"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+
+#include "io/failure_map.hpp"
+#include "platform/letter_case.hpp"
+
+namespace migral::io {
+
+namespace {
+
+using platform::HostCause;
+using platform::HostError;
+using platform::HostName;
+
+struct ControlWord {
+  std::string_view word;
+  BackupControl control;
+};
+
+// The words of GNU's --backup and VERSION_CONTROL, each with its older spelling.
+constexpr std::array<ControlWord, 8> controlWords = {{
+    {"none", BackupControl::none},
+    {"off", BackupControl::none},
+    {"numbered", BackupControl::numbered},
+    {"t", BackupControl::numbered},
+    {"existing", BackupControl::existing},
+    {"nil", BackupControl::existing},
+    {"simple", BackupControl::simple},
+    {"never", BackupControl::simple},
+}};
+
+// A numbered backup is the list's name, ".~", a number without leading zeros, and "~".
+constexpr std::string_view numberStart = ".~";
+constexpr std::string_view numberEnd = "~";
+
+// The copy is made under the backup's name with this after it, or with a digit after that where
+// a file of that name is left from a run that was stopped.
+constexpr std::string_view partialTail = ".partial";
+constexpr int partialNames = 10;
+
+// The folder a name is in, as the program names it, and the name's last part.
+std::size_t lastSeparator(std::string_view name) {
+  return name.find_last_of("\\/");
+}
+
+std::string_view folderPart(std::string_view name) {
+  const std::size_t separator = lastSeparator(name);
+  return separator == std::string_view::npos ? std::string_view{} : name.substr(0, separator);
+}
+
+std::string_view lastPart(std::string_view name) {
+  const std::size_t separator = lastSeparator(name);
+  return separator == std::string_view::npos ? name : name.substr(separator + 1);
+}
+
+// The number of a numbered backup of the list of that last part, 0 for any other entry.
+std::uint64_t backupNumber(std::string_view entry, std::string_view listPart) {
+  if (entry.size() <= listPart.size() + numberStart.size() + numberEnd.size() ||
+      !platform::sameIgnoringCase(entry.substr(0, listPart.size()), listPart)) {
+    return 0;
+  }
+  std::string_view rest = entry.substr(listPart.size());
+  if (!rest.starts_with(numberStart) || !rest.ends_with(numberEnd)) {
+    return 0;
+  }
+  rest = rest.substr(numberStart.size(), rest.size() - numberStart.size() - numberEnd.size());
+  std::uint64_t number = 0;
+  const auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), number);
+  const bool wholeNumber = error == std::errc{} && end == rest.data() + rest.size();
+  return wholeNumber && rest.front() != '0' ? number : 0;
+}
+
+std::uint64_t highestBackupNumber(std::string_view listName,
+                                  std::span<const platform::FolderEntry> entries) {
+  std::uint64_t highest = 0;
+  for (const platform::FolderEntry& entry : entries) {
+    highest = std::max(highest, backupNumber(entry.name, lastPart(listName)));
+  }
+  return highest;
+}
+
+// The backup of the list, named for the host and for the report, and the name its copy is made
+// under first.
+struct BackupNames {
+  HostName backup;
+  std::string shown;
+};
+
+std::optional<BackupNames> backupNamesOf(const RecordFile& list, const BackupRequest& request) {
+  const std::optional<std::string> tail =
+      backupTail(list.name, request, platform::host().listFolder(folderPart(list.name)));
+  if (!tail) {
+    return std::nullopt;
+  }
+  HostName backup = list.hostName;
+  backup.path += *tail;
+  backup.present = false;
+  backup.folder = false;
+  return BackupNames{.backup = backup, .shown = list.name + *tail};
+}
+
+HostName partialName(const HostName& backup, int attempt) {
+  HostName partial = backup;
+  partial.path += partialTail;
+  if (attempt > 0) {
+    partial.path += std::to_string(attempt);
+  }
+  return partial;
+}
+
+// Only a list that holds a byte and will be written is copied; one that could only be opened for
+// reading has its first write refused.
+bool wantsBackup(const RecordFile& list, const BackupRequest& request, std::int32_t records) {
+  return request.control != BackupControl::none && records > 0 && list.lengthAtTheOpen > 0 &&
+         list.access != platform::FileAccess::readOnly;
+}
+
+// A list opened for writing alone cannot be read for its copy.
+[[noreturn]] void failUnreadableList(const RecordFile& list) {
+  failIo(FailureCode::readError, IoOperation::read, list.name, {.cause = HostCause::noPermission});
+}
+
+// The copy that is not whole goes before the report, which tells of the backup's name as the open
+// or a write of a list of that name would.
+struct PartialCopy {
+  HostName name;
+  platform::HostHandle handle;
+};
+
+[[noreturn]] void failCopy(PartialCopy& copy, IoOperation operation, std::string_view shownName,
+                           HostError error) {
+  platform::Host& host = platform::host();
+  if (copy.handle != platform::HostHandle{}) {
+    host.close(copy.handle);
+  }
+  host.removeFile(copy.name);
+  host.keepCopyForInterrupt(HostName{});
+  failIo(outcomeOf(operation, Channel::recordFile, error.cause).code, operation, shownName, error);
+}
+
+}  // namespace
+
+std::optional<BackupControl> backupControlNamed(std::string_view word) {
+  if (word.empty()) {
+    return std::nullopt;
+  }
+  std::optional<BackupControl> named;
+  for (const ControlWord& control : controlWords) {
+    if (control.word == word) {
+      return control.control;
+    }
+    if (control.word.starts_with(word)) {
+      if (named && *named != control.control) {
+        return std::nullopt;
+      }
+      named = control.control;
+    }
+  }
+  return named;
+}
+
+std::string backupSuffix(std::string_view given) {
+  if (given.empty() || given.find_first_of("/\\") != std::string_view::npos) {
+    return std::string(defaultBackupSuffix);
+  }
+  return std::string(given);
+}
+
+std::optional<std::string> backupTail(std::string_view listName, const BackupRequest& request,
+                                      std::span<const platform::FolderEntry> folderEntries) {
+  const auto numbered = [](std::uint64_t highest) {
+    return std::string(numberStart) + std::to_string(highest + 1) + std::string(numberEnd);
+  };
+  switch (request.control) {
+    case BackupControl::none:
+      return std::nullopt;
+    case BackupControl::numbered:
+      return numbered(highestBackupNumber(listName, folderEntries));
+    case BackupControl::existing:
+      if (const std::uint64_t highest = highestBackupNumber(listName, folderEntries); highest > 0) {
+        return numbered(highest);
+      }
+      return request.suffix;
+    case BackupControl::simple:
+      return request.suffix;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> backUpList(RecordFile& list, const BackupRequest& request,
+                                      std::int32_t records) {
+  if (!wantsBackup(list, request, records)) {
+    return std::nullopt;
+  }
+  if (list.access == platform::FileAccess::writeOnly) {
+    failUnreadableList(list);
+  }
+  const std::optional<BackupNames> names = backupNamesOf(list, request);
+  if (!names) {
+    return std::nullopt;
+  }
+  platform::Host& host = platform::host();
+  const std::uint64_t listNeeds = roomStillNeeded(list, records);
+  refuseWhereTooLittleRoom(list, listNeeds);
+
+  PartialCopy copy;
+  for (int attempt = 0;; ++attempt) {
+    copy.name = partialName(names->backup, attempt);
+    const platform::OpenResult created = host.createCopyFile(copy.name);
+    if (created.opened()) {
+      copy.handle = created.handle;
+      break;
+    }
+    if (created.cause != HostCause::exists || attempt + 1 == partialNames) {
+      failIoFor(IoOperation::open, Channel::recordFile, names->shown, created.error());
+    }
+  }
+  host.keepCopyForInterrupt(copy.name);
+
+  const auto length = static_cast<std::uint64_t>(list.lengthAtTheOpen);
+  const platform::HostHandle reader = listReader(list);
+  // A clone takes no room until one of the two is written; a copy takes the list's length.
+  if (host.cloneFile(reader, copy.handle).cause != HostCause::none) {
+    if (const HostError room = host.roomFor(list.hostName, listNeeds + length);
+        room.cause != HostCause::none) {
+      failCopy(copy, IoOperation::write, names->shown, room);
+    }
+    const platform::CopyOutcome copied = host.copyFileBytes(reader, copy.handle, length);
+    if (copied.error.cause != HostCause::none) {
+      failCopy(copy, copied.readingFailed ? IoOperation::read : IoOperation::write,
+               copied.readingFailed ? std::string_view(list.name) : names->shown, copied.error);
+    }
+  }
+  if (const HostError finished = host.finishCopy(list.handle, copy.handle);
+      finished.cause != HostCause::none) {
+    failCopy(copy, IoOperation::write, names->shown, finished);
+  }
+  const HostError closed = host.close(copy.handle);
+  copy.handle = {};
+  if (closed.cause != HostCause::none) {
+    failCopy(copy, IoOperation::write, names->shown, closed);
+  }
+  if (const HostError renamed = host.renameFile(copy.name, names->backup);
+      renamed.cause != HostCause::none) {
+    failCopy(copy, IoOperation::open, names->shown, renamed);
+  }
+  host.keepCopyForInterrupt(HostName{});
+  // The backup's name is to survive a crash as its bytes do.
+  if (const HostError flushed = host.flushFolderOf(names->backup);
+      flushed.cause != HostCause::none) {
+    failIoFor(IoOperation::write, Channel::listFolder, names->shown, flushed);
+  }
+  return names->shown;
+}
+
+std::optional<std::string> rehearseBackUpList(RecordFile& list, const BackupRequest& request,
+                                              std::int32_t records) {
+  if (!wantsBackup(list, request, records)) {
+    return std::nullopt;
+  }
+  if (list.access == platform::FileAccess::writeOnly) {
+    failUnreadableList(list);
+  }
+  const std::optional<BackupNames> names = backupNamesOf(list, request);
+  if (!names) {
+    return std::nullopt;
+  }
+  platform::Host& host = platform::host();
+  const std::uint64_t listNeeds = roomStillNeeded(list, records);
+  refuseWhereTooLittleRoom(list, listNeeds);
+  for (int attempt = 0;; ++attempt) {
+    const HostError refusal = host.checkCreate(partialName(names->backup, attempt));
+    if (refusal.cause == HostCause::none) {
+      break;
+    }
+    if (refusal.cause != HostCause::exists || attempt + 1 == partialNames) {
+      failIoFor(IoOperation::open, Channel::recordFile, names->shown, refusal);
+    }
+  }
+  // Whether the copy would be a clone cannot be known without making it: it is counted whole.
+  refuseWhereTooLittleRoom(list, listNeeds + static_cast<std::uint64_t>(list.lengthAtTheOpen),
+                           names->shown);
+  return names->shown;
+}
+
+}  // namespace migral::io
