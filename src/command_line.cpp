@@ -47,9 +47,8 @@ constexpr std::array backupHelp = {"copy USERLIST.BBS, where it is there, beside
                                    "one, VERSION_CONTROL says, else existing"sv};
 constexpr std::array suffixHelp = {"the end of a simple backup's name, in place of"sv,
                                    "SIMPLE_BACKUP_SUFFIX or ~; asks for a backup"sv};
-constexpr std::array dryRunHelp = {"show what a run would do, with the same dialogue,"sv,
-                                   "progress lines and failure reports, and change"sv,
-                                   "no file"sv};
+constexpr std::array dryRunHelp = {"show what a run would do, with its dialogue,"sv,
+                                   "progress lines and failures, and change no file"sv};
 
 // The words of --backup=CONTROL, as a shell offers them.
 constexpr std::array backupControlWords = {"none"sv,     "off"sv, "numbered"sv, "t"sv,

@@ -91,8 +91,8 @@ enum class Refusal : std::uint8_t {
   secondListing,  // --show-opus or --show-simplex once more
   unknownFormat,  // a --format that names no format
   formatWithoutListing,
-  unknownBackupControl,  // a --backup=CONTROL that names no control, or more than one
-  unknownVersionControl,  // the same of VERSION_CONTROL, where a backup takes it
+  unknownBackupControl,         // a --backup=CONTROL that names no control, or more than one
+  unknownVersionControl,        // the same of VERSION_CONTROL, where a backup takes it
   conversionOptionWithListing,  // a backup or a dry run beside --show-opus or --show-simplex
 };
 
@@ -126,7 +126,8 @@ struct CommandLine {
 // option that takes a value has it in the next argument or after "=" ("--show-opus FILE",
 // "--show-opus=FILE"); a short one also in the rest of its argument. Only the exact spellings
 // count: no abbreviation of a long option, no other letter case. Of the backup's options the
-// last counts; the defaults are read only for a backup that takes them.
+// last counts; the defaults are read only for a backup that takes them. The command line views
+// the arguments, and a refusal of VERSION_CONTROL the defaults: they are to outlive it.
 CommandLine readCommandLine(std::span<const std::string_view> arguments,
                             const BackupDefaults& defaults = {});
 

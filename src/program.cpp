@@ -70,7 +70,9 @@ BackupDefaults backupDefaults() {
 // Returns only when the arguments ask for the dialogue, with the replies they give and what
 // they ask of the run.
 CommandLine answerCommandLine(std::span<const std::string_view> arguments) {
-  CommandLine commandLine = readCommandLine(arguments, backupDefaults());
+  // A refusal names the value of VERSION_CONTROL where that is what it refuses.
+  const BackupDefaults defaults = backupDefaults();
+  CommandLine commandLine = readCommandLine(arguments, defaults);
   switch (commandLine.action) {
     case CommandLineAction::runDialogue:
       return commandLine;
@@ -110,8 +112,8 @@ void runProgram(std::span<const std::string_view> arguments) {
   }
   const CommandLine commandLine = answerCommandLine(arguments);
   setUpIoLayer(commandLine.operands);
-  io::endProgram(exitStatusOf(conversion::runConversion(
-      {.dryRun = commandLine.dryRun, .backup = commandLine.backup})));
+  io::endProgram(exitStatusOf(
+      conversion::runConversion({.dryRun = commandLine.dryRun, .backup = commandLine.backup})));
 }
 
 }  // namespace migral

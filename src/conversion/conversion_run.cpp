@@ -132,8 +132,8 @@ void showSummary(const io::TextField& targetName, const ListAtTheEnd& list) {
 // On a terminal, the line after "Creating SIMPLEX:" names the backup of the list.
 void showBackup(const std::string& backupName) {
   if (console::outputOnTerminal()) {
-    console::writeLine({" Copied the old list to "sv, console::LineItem::typedText(backupName),
-                        " first."sv});
+    console::writeLine(
+        {" Copied the old list to "sv, console::LineItem::typedText(backupName), " first."sv});
   }
 }
 
@@ -145,13 +145,12 @@ void showDryRunSummary(const io::TextField& targetName, const ListAtTheEnd& list
   const console::LineItem listName =
       console::LineItem::typedText(io::preparedName(targetName.text()));
   if (backupName) {
-    console::writeLine({std::string_view(summary.beforeName), listName,
-                        std::string_view(summary.afterName),
-                        console::LineItem::typedText(*backupName),
-                        std::string_view(summary.afterBackupName)});
+    console::writeLine(
+        {std::string_view(summary.beforeName), listName, std::string_view(summary.afterName),
+         console::LineItem::typedText(*backupName), std::string_view(summary.afterBackupName)});
   } else {
-    console::writeLine({std::string_view(summary.beforeName), listName,
-                        std::string_view(summary.afterName)});
+    console::writeLine(
+        {std::string_view(summary.beforeName), listName, std::string_view(summary.afterName)});
   }
 }
 

@@ -463,11 +463,10 @@ RecordFile& takePlace(std::unique_ptr<RecordFile> file) {
 
 // Every record was handed to the host when it was written, but a host may hold it in a cache
 // until long after the program has ended, and lose it then: a list is on the medium before it is
-// closed, its name too when the run created it.
-// Where the file system refuses a flush as a call it does not offer (some FUSE and network
-// volumes), the records stay with the system, which writes them back when it will: that is all a
-// program can do there, and no reason to fail a run whose every record was written. The result
-// says so.
+// closed, its name too when the run created it. Where the file system refuses a flush as a call
+// it does not offer (some FUSE and network volumes), the records stay with the system, which
+// writes them back when it will: that is all a program can do there, and no reason to fail a run
+// whose every record was written. False then.
 bool putOnTheMedium(RecordFile& file) {
   platform::Host& system = host();
   beginPuttingListOnTheMedium();
@@ -628,15 +627,15 @@ void rehearseReservation(const RecordFile& file, std::int32_t records) {
 }
 
 std::uint64_t roomStillNeeded(const RecordFile& file, std::int32_t records) {
-  const auto wanted = static_cast<std::uint64_t>(std::max<std::int64_t>(recordEnd(file, records), 0));
+  const auto wanted =
+      static_cast<std::uint64_t>(std::max<std::int64_t>(recordEnd(file, records), 0));
   const std::optional<platform::FileStorage> storage =
       file.handle == platform::HostHandle{} ? std::nullopt : host().storageOf(file.handle);
   const std::uint64_t held = storage ? std::min(storage->allocated, wanted) : 0;
   return wanted - held;
 }
 
-void refuseWhereTooLittleRoom(const RecordFile& file, std::uint64_t needed,
-                              std::string_view name) {
+void refuseWhereTooLittleRoom(const RecordFile& file, std::uint64_t needed, std::string_view name) {
   if (needed == 0) {
     return;
   }
@@ -671,9 +670,9 @@ void readOldRecords(RecordFile& file, std::int32_t recordNumber) {
       return;
     }
   }
-  const std::size_t wanted = static_cast<std::size_t>(std::min<std::int64_t>(
-      static_cast<std::int64_t>(recordsInABlock) * file.recordLength,
-      file.lengthAtTheOpen - start));
+  const std::size_t wanted = static_cast<std::size_t>(
+      std::min<std::int64_t>(static_cast<std::int64_t>(recordsInABlock) * file.recordLength,
+                             file.lengthAtTheOpen - start));
   while (old.held < wanted) {
     const platform::Transfer got =
         file.host->readAt(listReader(file), static_cast<std::uint64_t>(start) + old.held,
@@ -714,9 +713,9 @@ std::span<const char> readRecordByRefill(RecordFile& file, std::int32_t recordNu
   while (ahead.filled < length) {
     const std::size_t wanted = bytesLeftToRead(file, readAheadSize - ahead.filled);
     const platform::Transfer got =
-        wanted == 0 ? platform::Transfer{}
-                    : file.host->read(file.handle, std::span(*ahead.block).subspan(ahead.filled,
-                                                                                    wanted));
+        wanted == 0
+            ? platform::Transfer{}
+            : file.host->read(file.handle, std::span(*ahead.block).subspan(ahead.filled, wanted));
     if (got.cause != HostCause::none) {
       // The records before this one are delivered; from this one on, each is read alone, so that
       // a failure that lasts is met at the record it lies in.

@@ -322,8 +322,7 @@ class Host {
   virtual HostError cloneFile(HostHandle original, HostHandle copy) = 0;
   // Copies the original's first `length` bytes into the copy, the cheapest exact way the host
   // offers; the original's position stays where it is.
-  virtual CopyOutcome copyFileBytes(HostHandle original, HostHandle copy,
-                                    std::uint64_t length) = 0;
+  virtual CopyOutcome copyFileBytes(HostHandle original, HostHandle copy, std::uint64_t length) = 0;
   // Gives the copy the original's permission bits (on Windows its read-only attribute) and its
   // modification time, and returns once the copy is on the medium.
   virtual HostError finishCopy(HostHandle original, HostHandle copy) = 0;

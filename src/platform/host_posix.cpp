@@ -690,8 +690,7 @@ class PosixHost final : public Host {
     if (!name.reachable) {
       return {.handle = HostHandle{}, .cause = HostCause::invalidName};
     }
-    OpenResult created =
-        openDescriptor(name.path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW);
+    OpenResult created = openDescriptor(name.path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW);
     if (created.cause == HostCause::notFound) {
       created.cause = HostCause::folderNotFound;
     }
@@ -760,7 +759,8 @@ class PosixHost final : public Host {
         return {.cause = HostCause::exists};
       }
       return failureOfPresentName(name.path,
-                                  OpenResult{.handle = HostHandle{}, .cause = HostCause::exists}).error();
+                                  OpenResult{.handle = HostHandle{}, .cause = HostCause::exists})
+          .error();
     }
     const std::string folder = folderOf(name.path);
     if (::stat(folder.c_str(), &status) != 0) {
@@ -858,7 +858,9 @@ class PosixHost final : public Host {
   }
 
   // Every POSIX system offers what the program asks of MS-DOS 2.0: handles and directories.
-  OsVersion osVersion() override { return {2, 0}; }
+  OsVersion osVersion() override {
+    return {2, 0};
+  }
 
   bool prepareProcess() override {
     // A descriptor from 0 to 2 that the program was started without would be the next one an
@@ -884,7 +886,9 @@ class PosixHost final : public Host {
     return true;
   }
 
-  [[noreturn]] void exitProcess(int status) override { ::_exit(status); }
+  [[noreturn]] void exitProcess(int status) override {
+    ::_exit(status);
+  }
 
   // While the handler runs, the other interrupts wait: one answer at a time. A system call that
   // a handler returning leaves goes on as if nothing had come.

@@ -42,7 +42,8 @@ Copied copyByReadsAndWrites(int original, int copy, std::uint64_t from, std::uin
     return {.error = ENOMEM, .readingFailed = false};
   }
   while (from < length) {
-    const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(piece.size(), length - from));
+    const auto wanted =
+        static_cast<std::size_t>(std::min<std::uint64_t>(piece.size(), length - from));
     const ssize_t got = ::pread(original, piece.data(), wanted, static_cast<off_t>(from));
     if (got < 0) {
       if (errno == EINTR) {
@@ -93,9 +94,9 @@ Copied copyBytes(int original, int copy, std::uint64_t length) {
   while (done < length) {
     auto in = static_cast<off64_t>(done);
     auto out = static_cast<off64_t>(done);
-    const ssize_t moved = ::copy_file_range(
-        original, &in, copy, &out, static_cast<std::size_t>(std::min(length - done, largestRange)),
-        0);
+    const ssize_t moved =
+        ::copy_file_range(original, &in, copy, &out,
+                          static_cast<std::size_t>(std::min(length - done, largestRange)), 0);
     if (moved < 0 && errno == EINTR) {
       continue;
     }

@@ -723,8 +723,9 @@ class Win32Host final : public Host {
       return {.handle = HostHandle{}, .cause = HostCause::invalidName};
     }
     const std::wstring path = systemName(name);
-    const HANDLE handle = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                                      nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE handle =
+        CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                    CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
       return openFailure(lastError());
     }
@@ -733,8 +734,7 @@ class Win32Host final : public Host {
 
   // Windows clones blocks only on ReFS, through a call this host does not make.
   HostError cloneFile(HostHandle, HostHandle) override {
-    return {.cause = HostCause::notSupported,
-            .systemError = static_cast<int>(ERROR_NOT_SUPPORTED)};
+    return {.cause = HostCause::notSupported, .systemError = static_cast<int>(ERROR_NOT_SUPPORTED)};
   }
 
   // From the list's own handle, read at offsets: CopyFileEx would open the list by its name
@@ -847,9 +847,9 @@ class Win32Host final : public Host {
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
       return {.refusal = {.cause = HostCause::isFolder}};
     }
-    const HANDLE handle =
-        CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE handle = CreateFileW(path.c_str(), GENERIC_WRITE,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
       return {.refusal = lastError()};
     }
