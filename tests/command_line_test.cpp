@@ -268,8 +268,7 @@ TEST(CommandLine, RefusesABackupControlThatNamesNone) {
   }
   // VERSION_CONTROL is read only for a backup that takes it.
   const std::vector<std::string_view> help = {"--help", "-b"};
-  EXPECT_EQ(readCommandLine(help, {.versionControl = "bogus"}).action,
-            CommandLineAction::showHelp);
+  EXPECT_EQ(readCommandLine(help, {.versionControl = "bogus"}).action, CommandLineAction::showHelp);
   const std::vector<std::string_view> given = {"--backup=simple"};
   EXPECT_EQ(readCommandLine(given, {.versionControl = "bogus"}).action,
             CommandLineAction::runDialogue);

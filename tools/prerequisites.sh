@@ -28,9 +28,10 @@ for wanted in "$@"; do
   tests)
     builds=yes
     # GoogleTest; Python 3, whose csv and json modules read the program's listings back; the
-    # case-insensitive volume that the letter-case tests make; and FUSE 3 for the volume whose
-    # write-back fails (those tests skip without them).
-    packages+=(libgtest-dev python3 dosfstools fusefat libfuse3-dev fuse3)
+    # case-insensitive volume that the letter-case tests make; FUSE 3 for the volume whose
+    # write-back fails; and Btrfs for the volume on which a backup is a clone (those tests skip
+    # without them).
+    packages+=(libgtest-dev python3 dosfstools fusefat libfuse3-dev fuse3 btrfs-progs)
     ;;
   -*) usage ;;
   *) extra_packages+=("$wanted") ;;

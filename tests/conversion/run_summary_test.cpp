@@ -45,9 +45,9 @@ class DryRunSummaryLine : public ::testing::TestWithParam<DryRunCase> {};
 TEST_P(DryRunSummaryLine, TellsWhatARunWouldDo) {
   const DryRunCase& summary = GetParam();
   const RunSummary text = dryRunSummary(summary.list, summary.backedUp);
-  EXPECT_EQ(text.beforeName + "L" + text.afterName + (summary.backedUp ? "B" : "") +
-                text.afterBackupName,
-            summary.shown);
+  EXPECT_EQ(
+      text.beforeName + "L" + text.afterName + (summary.backedUp ? "B" : "") + text.afterBackupName,
+      summary.shown);
 }
 
 ListAtTheEnd list(std::int32_t users, bool created, std::int64_t lengthBefore) {
@@ -115,7 +115,8 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(
     EachList, DryRunSummaryLine,
     ::testing::Values(
-        DryRunCase{"NewList", list(5, true, 0), false, " Would convert 5 users into L, a new list."},
+        DryRunCase{"NewList", list(5, true, 0), false,
+                   " Would convert 5 users into L, a new list."},
         DryRunCase{"NoUserNewList", list(0, true, 0), false,
                    " Would convert no user: the OPUS file holds none; L would be a new, empty "
                    "list."},

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -644,19 +645,21 @@ INSTANTIATE_TEST_SUITE_P(EverySignal, InterruptedRun, ::testing::Values(SIGINT, 
                          });
 
 // Whether a file holds room on its medium past its end: more blocks than its length takes. Only a
-// file system that counts its blocks as ext4 does tells it; elsewhere the reason why not.
+// file system that keeps room reserved past a file's end among its blocks, as ext4, XFS and tmpfs
+// do, tells it; elsewhere the reason why not.
 std::string whyAllocationTellsNothing(const fs::path& folder) {
 #ifdef __linux__
   struct statfs medium {};
-  constexpr decltype(medium.f_type) ext4 = 0xEF53;
-  if (::statfs(folder.c_str(), &medium) == 0 && medium.f_type == ext4) {
+  constexpr std::array<decltype(medium.f_type), 3> counting = {0xEF53, 0x58465342, 0x01021994};
+  if (::statfs(folder.c_str(), &medium) == 0 &&
+      std::find(counting.begin(), counting.end(), medium.f_type) != counting.end()) {
     return {};
   }
 #else
   static_cast<void>(folder);
 #endif
-  return "the tests' folder is not on Linux's ext4, whose allocated blocks tell the room a file "
-         "holds";
+  return "the tests' folder is on none of Linux's ext4, XFS and tmpfs, whose allocated blocks "
+         "tell the room a file holds";
 }
 
 bool holdsRoomPastItsEnd(const fs::path& file) {

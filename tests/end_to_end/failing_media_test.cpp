@@ -264,5 +264,61 @@ INSTANTIATE_TEST_SUITE_P(
                       ReportOnTheMedium{"Tmpfs", "mount -t tmpfs -o size=64k tmpfs small"}),
     [](const auto& tested) { return std::string(tested.param.name); });
 
+// The backup's copy is counted against the room free on the medium: a list that fits where its
+// copy does not gets none, no file of it is left, and the list is as it was.
+TEST(BackupMedium, TooSmallForTheCopyLeavesNoFileAndTheListAsItWas) {
+  MIGRAL_SKIP_ON_WINDOWS_BUILD("a small file system in a private mount table of Linux");
+  TempDir dir;
+  writeFile(dir / "USER.DAT", opusFile(numberedUsers(10)));
+  writeFile(dir / "replies", replies("USER.DAT", "small"));
+  writeFile(dir / "old.bbs", oldList(260));
+  fs::create_directory(dir / "small");
+  const ExitResult end = runWithMountsOfItsOwn(
+      "mount -t tmpfs -o size=64k tmpfs small || exit 77; cp old.bbs small/USERLIST.BBS || exit "
+      "77; "
+      "\"$0\" --backup=simple <replies >out 2>error; status=$?; "
+      "ls -A small >left; cp small/USERLIST.BBS kept.bbs; exit $status",
+      dir.path());
+  if (end.exitStatus == cannotMakeTheMounts || !fs::exists(dir / "out")) {
+    GTEST_SKIP() << "a tmpfs in a private mount table cannot be made here";
+  }
+  EXPECT_EQ(end.exitStatus, 1);
+  EXPECT_EQ(readFile(dir / "error"), report("F6422: WRITE", "small\\USERLIST.BBS~"));
+  EXPECT_EQ(readFile(dir / "left"), "USERLIST.BBS\n");
+  EXPECT_TRUE(readFile(dir / "kept.bbs") == oldList(260)) << "the list was changed";
+}
+
+// On a file system that clones (Btrfs on a loop device), the backup shares the list's blocks:
+// it takes no room of its own, however long the list.
+TEST(BackupMedium, IsACloneWhereTheFileSystemMakesOne) {
+  MIGRAL_SKIP_ON_WINDOWS_BUILD("a Btrfs volume on a loop device of Linux");
+  TempDir dir;
+  writeFile(dir / "USER.DAT", opusFile(numberedUsers(3)));
+  writeFile(dir / "replies", replies("USER.DAT", "small"));
+  fs::create_directory(dir / "small");
+  const ExitResult end = runWithMountsOfItsOwn(
+      "{ truncate -s 300M volume.img && mkfs.btrfs -q volume.img && "
+      "mount -o loop volume.img small && "
+      "head -c 100000000 /dev/zero | tr '\\0' o >small/USERLIST.BBS && sync; } "
+      ">/dev/null 2>&1 || exit 77; "
+      "\"$0\" --backup=simple <replies >out 2>error; status=$?; sync; "
+      "filefrag -v small/USERLIST.BBS~ >extents 2>&1; "
+      "stat -c %s small/USERLIST.BBS~ >size; tr -d o <small/USERLIST.BBS~ | wc -c >others; "
+      "exit $status",
+      dir.path());
+  if (end.exitStatus == cannotMakeTheMounts || !fs::exists(dir / "out")) {
+    GTEST_SKIP() << "no Btrfs volume on a loop device can be made here (btrfs-progs, a loop "
+                    "device and a private mount table are needed)";
+  }
+  EXPECT_EQ(end.exitStatus, 0) << readFile(dir / "error");
+  EXPECT_EQ(readFile(dir / "size"), "100000000\n");
+  EXPECT_EQ(readFile(dir / "others"), "0\n") << "the backup holds other bytes than the list's";
+  const std::string extents = readFile(dir / "extents");
+  if (extents.find("extent") == std::string::npos) {
+    GTEST_SKIP() << "filefrag (e2fsprogs) cannot show the extents here: " << extents;
+  }
+  EXPECT_NE(extents.find("shared"), std::string::npos) << extents;
+}
+
 }  // namespace
 }  // namespace migral::testing

@@ -79,7 +79,7 @@ class UpdateInPlace : public ::testing::Test {
 struct BackupCase {
   const char* name;
   std::vector<std::string> arguments;
-  std::vector<std::string> environment;  // "NAME=value"
+  std::vector<std::string> environment;      // "NAME=value"
   std::map<std::string, std::string> there;  // other files in the list's folder before
   std::optional<std::string> listBefore;
   int runs;
@@ -144,9 +144,19 @@ INSTANTIATE_TEST_SUITE_P(
                    tenOld,
                    1,
                    {{"USERLIST.BBS.bak", "OLD"}}},
-        BackupCase{"ASuffixAloneAsksForOne", {"-S", ".orig"}, {}, {}, tenOld, 1,
+        BackupCase{"ASuffixAloneAsksForOne",
+                   {"-S", ".orig"},
+                   {},
+                   {},
+                   tenOld,
+                   1,
                    {{"USERLIST.BBS.orig", "OLD"}}},
-        BackupCase{"ASuffixThatNamesAFolderIsTheTilde", {"-S", "sub/x"}, {}, {}, tenOld, 1,
+        BackupCase{"ASuffixThatNamesAFolderIsTheTilde",
+                   {"-S", "sub/x"},
+                   {},
+                   {},
+                   tenOld,
+                   1,
                    {{"USERLIST.BBS~", "OLD"}}},
         BackupCase{"NumberedTwice",
                    {"--backup=numbered"},
@@ -162,8 +172,8 @@ INSTANTIATE_TEST_SUITE_P(
                    tenOld,
                    1,
                    {{"USERLIST.BBS.~5~", "OLD"}}},
-        BackupCase{"ExistingWithoutNumberedOnes", {"-b"}, {}, {}, tenOld, 1,
-                   {{"USERLIST.BBS~", "OLD"}}},
+        BackupCase{
+            "ExistingWithoutNumberedOnes", {"-b"}, {}, {}, tenOld, 1, {{"USERLIST.BBS~", "OLD"}}},
         BackupCase{"ExistingWithNumberedOnes",
                    {"--backup"},
                    {},
@@ -171,12 +181,27 @@ INSTANTIATE_TEST_SUITE_P(
                    tenOld,
                    1,
                    {{"USERLIST.BBS.~3~", "OLD"}}},
-        BackupCase{"VersionControl", {"-b"}, {"VERSION_CONTROL=numbered"}, {}, tenOld, 1,
+        BackupCase{"VersionControl",
+                   {"-b"},
+                   {"VERSION_CONTROL=numbered"},
+                   {},
+                   tenOld,
+                   1,
                    {{"USERLIST.BBS.~1~", "OLD"}}},
-        BackupCase{"VersionControlWithoutABackupAskedFor", {}, {"VERSION_CONTROL=numbered"}, {},
-                   tenOld, 1, {}},
-        BackupCase{"SimpleBackupSuffix", {"--backup=simple"}, {"SIMPLE_BACKUP_SUFFIX=.sav"}, {},
-                   tenOld, 1, {{"USERLIST.BBS.sav", "OLD"}}},
+        BackupCase{"VersionControlWithoutABackupAskedFor",
+                   {},
+                   {"VERSION_CONTROL=numbered"},
+                   {},
+                   tenOld,
+                   1,
+                   {}},
+        BackupCase{"SimpleBackupSuffix",
+                   {"--backup=simple"},
+                   {"SIMPLE_BACKUP_SUFFIX=.sav"},
+                   {},
+                   tenOld,
+                   1,
+                   {{"USERLIST.BBS.sav", "OLD"}}},
         BackupCase{"NoListBefore", {"--backup=numbered"}, {}, {}, std::nullopt, 1, {}},
         BackupCase{"AnEmptyListBefore", {"--backup=numbered"}, {}, {}, std::string(), 1, {}}),
     [](const auto& tested) { return std::string(tested.param.name); });
@@ -331,9 +356,7 @@ INSTANTIATE_TEST_SUITE_P(
         DryRunCase{"AListInANewFolder", {}, {}, "new", ""},
         DryRunCase{"ALongerList",
                    {},
-                   [](const fs::path& folder) {
-                     writeFile(folder / "USERLIST.BBS", oldList(20));
-                   },
+                   [](const fs::path& folder) { writeFile(folder / "USERLIST.BBS", oldList(20)); },
                    "simplex",
                    " Would convert 3 users into LIST; records 4 to 20 would stay from before; "
                    "delete the list first for a list of these 3 users only."},
@@ -354,13 +377,13 @@ INSTANTIATE_TEST_SUITE_P(
                      fs::permissions(folder / "USERLIST.BBS",
                                      fs::perms::owner_read | fs::perms::group_read);
                    },
-                   "simplex", ""},
+                   "simplex",
+                   ""},
         DryRunCase{"AListHeldByAnotherRun",
                    {},
-                   [](const fs::path& folder) {
-                     writeFile(folder / "USERLIST.BBS", oldList(20));
-                   },
-                   "simplex", ""}),
+                   [](const fs::path& folder) { writeFile(folder / "USERLIST.BBS", oldList(20)); },
+                   "simplex",
+                   ""}),
     [](const auto& tested) { return std::string(tested.param.name); });
 
 }  // namespace

@@ -233,11 +233,11 @@ TEST(ListOnTheMedium, ARunReservesOnceBeforeTheFirstRecordAndFlushesOnceBeforeTh
   }
   // The list's room is looked at before the reservation, and again before the flush, for room
   // to give back past its end.
-  EXPECT_EQ(listCalls, (std::vector<CallKind>{
-                           CallKind::createNew, CallKind::lockAgainstWriters,
-                           CallKind::keepListForInterrupt, CallKind::storageOf,
-                           CallKind::reserveRoom, CallKind::write, CallKind::storageOf,
-                           CallKind::flushToDisk, CallKind::flushFolderOf, CallKind::close}));
+  EXPECT_EQ(listCalls,
+            (std::vector<CallKind>{
+                CallKind::createNew, CallKind::lockAgainstWriters, CallKind::keepListForInterrupt,
+                CallKind::storageOf, CallKind::reserveRoom, CallKind::write, CallKind::storageOf,
+                CallKind::flushToDisk, CallKind::flushFolderOf, CallKind::close}));
   const auto reservations = host.callsOf(CallKind::reserveRoom);
   ASSERT_EQ(reservations.size(), 1U);
   EXPECT_EQ(reservations.front().offset, 4 * 152);

@@ -33,17 +33,27 @@ TEST(BackupControls, AreGnusWordsAndTheirUnambiguousAbbreviations) {
     std::optional<BackupControl> control;
   };
   const Case cases[] = {
-      {"none", BackupControl::none},         {"off", BackupControl::none},
-      {"numbered", BackupControl::numbered}, {"t", BackupControl::numbered},
-      {"existing", BackupControl::existing}, {"nil", BackupControl::existing},
-      {"simple", BackupControl::simple},     {"never", BackupControl::simple},
-      {"nu", BackupControl::numbered},       {"no", BackupControl::none},
-      {"ne", BackupControl::simple},         {"ni", BackupControl::existing},
-      {"e", BackupControl::existing},        {"s", BackupControl::simple},
-      {"o", BackupControl::none},            {"simp", BackupControl::simple},
+      {"none", BackupControl::none},
+      {"off", BackupControl::none},
+      {"numbered", BackupControl::numbered},
+      {"t", BackupControl::numbered},
+      {"existing", BackupControl::existing},
+      {"nil", BackupControl::existing},
+      {"simple", BackupControl::simple},
+      {"never", BackupControl::simple},
+      {"nu", BackupControl::numbered},
+      {"no", BackupControl::none},
+      {"ne", BackupControl::simple},
+      {"ni", BackupControl::existing},
+      {"e", BackupControl::existing},
+      {"s", BackupControl::simple},
+      {"o", BackupControl::none},
+      {"simp", BackupControl::simple},
       // "n" begins words of four controls; nothing begins with "x"; no other letter case.
-      {"n", std::nullopt},                   {"x", std::nullopt},
-      {"", std::nullopt},                    {"Numbered", std::nullopt},
+      {"n", std::nullopt},
+      {"x", std::nullopt},
+      {"", std::nullopt},
+      {"Numbered", std::nullopt},
       {"numbered2", std::nullopt},
   };
   for (const Case& tried : cases) {
@@ -69,9 +79,9 @@ TEST(BackupNames, FollowTheControlAndTheNumbersInTheFolder) {
   const std::vector<std::string> noBackups = {"USERLIST.BBS", "USER.DAT", "USERLIST.BBS~"};
   // Only "NAME.~N~" of this list with a number without leading zeros counts, letter case ignored.
   const std::vector<std::string> numbers = {
-      "USERLIST.BBS",      "USERLIST.BBS.~1~",   "userlist.bbs.~7~",    "USERLIST.BBS.~07~",
-      "USERLIST.BBS.~12a~", "USERLIST.BBS.~99", "OTHER.BBS.~40~",      "USERLIST.BBS.~~",
-      "USERLIST.BBSX.~50~"};
+      "USERLIST.BBS",      "USERLIST.BBS.~1~",   "userlist.bbs.~7~",
+      "USERLIST.BBS.~07~", "USERLIST.BBS.~12a~", "USERLIST.BBS.~99",
+      "OTHER.BBS.~40~",    "USERLIST.BBS.~~",    "USERLIST.BBSX.~50~"};
   const Case cases[] = {
       {"None", BackupControl::none, numbers, std::nullopt},
       {"SimpleWithNumbersThere", BackupControl::simple, numbers, "~"},
@@ -240,8 +250,7 @@ TEST(BackupMade, IsNamedOnATerminal) {
     fs::remove(dir / "simplex" / "USERLIST.BBS~");
     TestHost host;
     host.outputIsTerminal = terminal;
-    host.inputChunks = {(dir / "USER.DAT").string() + "\r\n" + (dir / "simplex").string() +
-                        "\r\n"};
+    host.inputChunks = {(dir / "USER.DAT").string() + "\r\n" + (dir / "simplex").string() + "\r\n"};
     const testing::RunEnd end = testing::runProgramOver(host, {"--backup=simple"});
     ASSERT_EQ(end.status, 0) << end.error;
     const std::string creating = " Creating SIMPLEX: " + listName;

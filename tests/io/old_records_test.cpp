@@ -43,13 +43,13 @@ std::string oldRecords(std::size_t count, std::size_t partBytes = 0) {
 struct PartWrite {
   const char* name;
   std::string oldList;
-  int partRecord;            // the record whose write stores only a part
-  std::size_t stored;        // the bytes of it that are stored before the medium fails
-  bool oldBytesUnreadable;   // the read ahead of the old records fails
-  bool writeBackFails;       // the old bytes cannot be written back
-  int cutBackFailures;       // of the cuts of the list, so many fail (always: every one)
-  bool recordAsItWas;        // the part record holds its old bytes again, where it had any
-  std::size_t lengthAfter;   // the list's length at the end
+  int partRecord;           // the record whose write stores only a part
+  std::size_t stored;       // the bytes of it that are stored before the medium fails
+  bool oldBytesUnreadable;  // the read ahead of the old records fails
+  bool writeBackFails;      // the old bytes cannot be written back
+  int cutBackFailures;      // of the cuts of the list, so many fail (always: every one)
+  bool recordAsItWas;       // the part record holds its old bytes again, where it had any
+  std::size_t lengthAfter;  // the list's length at the end
   // The line after the report, LIST standing for the list's name; empty: the plain line a
   // terminal gets.
   std::string note;
@@ -113,8 +113,8 @@ TEST_P(PartOfARecordStored, LeavesEveryRecordAsItWasOrNewOrSaysWhichIsNeither) {
       std::to_string(written) + " were written to " + listName +
       ", and no other byte of it or of the OPUS file changed.\r\n";
   EXPECT_EQ(end.status, 1);
-  EXPECT_EQ(end.error,
-            report + (write.note.empty() ? plainLine : withListName(write.note, listName) + "\r\n"));
+  EXPECT_EQ(end.error, report + (write.note.empty() ? plainLine
+                                                    : withListName(write.note, listName) + "\r\n"));
 
   // The records before the part record are the new ones; after it, as they were.
   std::string expected = write.oldList;
@@ -122,8 +122,8 @@ TEST_P(PartOfARecordStored, LeavesEveryRecordAsItWasOrNewOrSaysWhichIsNeither) {
   const std::size_t partStart = static_cast<std::size_t>(written) * recordSize;
   expected.resize(std::max(expected.size(), partStart + write.stored), '\0');
   std::copy_n(converted.begin(), partStart, expected.begin());
-  const std::size_t overOld =
-      std::min(write.stored, write.oldList.size() > partStart ? write.oldList.size() - partStart : 0);
+  const std::size_t overOld = std::min(
+      write.stored, write.oldList.size() > partStart ? write.oldList.size() - partStart : 0);
   const std::size_t newFrom = write.recordAsItWas ? overOld : 0;
   std::copy(converted.begin() + static_cast<std::ptrdiff_t>(partStart + newFrom),
             converted.begin() + static_cast<std::ptrdiff_t>(partStart + write.stored),
@@ -140,8 +140,8 @@ const std::string twoOldAndAPart = oldRecords(2, 76);
 INSTANTIATE_TEST_SUITE_P(
     EachMend, PartOfARecordStored,
     ::testing::Values(
-        PartWrite{"OldBytesWrittenBack", thirtyOld, 5, 76, false, false, 0, true,
-                  thirtyOld.size(), ""},
+        PartWrite{"OldBytesWrittenBack", thirtyOld, 5, 76, false, false, 0, true, thirtyOld.size(),
+                  ""},
         PartWrite{"OldBytesCannotBeWrittenBack", thirtyOld, 5, 76, false, true, 0, false,
                   thirtyOld.size(),
                   "migral: the old bytes could not be written back: record 5 of LIST "
@@ -153,8 +153,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "take for a user"},
         // Past the old end the part is cut back, and where that fails once, the give-back of
         // the room past the end cuts it: no line then, and a reader finds whole records.
-        PartWrite{"PartPastTheOldEndCutBack", twoOld, 3, 100, false, false, 0, true,
-                  twoOld.size(), ""},
+        PartWrite{"PartPastTheOldEndCutBack", twoOld, 3, 100, false, false, 0, true, twoOld.size(),
+                  ""},
         PartWrite{"CutBackFailsOnceThenTheGiveBackCuts", twoOld, 3, 100, false, false, 1, true,
                   twoOld.size(), ""},
         PartWrite{"CutBackAlwaysFails", twoOld, 3, 100, false, false, always, true,
@@ -165,8 +165,8 @@ INSTANTIATE_TEST_SUITE_P(
         // is cut back, and the list ends as it did.
         PartWrite{"AcrossTheOldEnd", twoOldAndAPart, 3, 100, false, false, 0, true,
                   twoOldAndAPart.size(), ""},
-        PartWrite{"AcrossTheOldEndCutBackFails", twoOldAndAPart, 3, 100, false, false, always,
-                  true, twoOld.size() + 100,
+        PartWrite{"AcrossTheOldEndCutBackFails", twoOldAndAPart, 3, 100, false, false, always, true,
+                  twoOld.size() + 100,
                   "migral: the list could not be cut back: LIST ends with 100 bytes of "
                   "record 3, which a reader of whole records must not take"}),
     [](const auto& tested) { return std::string(tested.param.name); });

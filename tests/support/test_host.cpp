@@ -275,9 +275,7 @@ std::optional<platform::FileStorage> TestHost::storageOf(HostHandle handle) {
 }
 
 platform::HostError TestHost::roomFor(const platform::HostName& name, std::uint64_t bytes) {
-  record({.kind = CallKind::roomFor,
-          .size = static_cast<std::size_t>(bytes),
-          .name = name.path});
+  record({.kind = CallKind::roomFor, .size = static_cast<std::size_t>(bytes), .name = name.path});
   if (freeRoom) {
     return *freeRoom < bytes ? platform::HostError{HostCause::mediumFull, ENOSPC}
                              : platform::HostError{};
