@@ -14,6 +14,13 @@ if(CPACK_GENERATOR STREQUAL "DEB")
   file(COPY_FILE "${CPACK_MIGRAL_DEBIAN_CHANGELOG}" "${doc}/changelog.gz")
   file(MAKE_DIRECTORY "${staged}/usr/share/lintian/overrides")
   file(COPY_FILE "${CPACK_MIGRAL_LINTIAN_OVERRIDES}" "${staged}/usr/share/lintian/overrides/migral")
+  # Debian's zsh looks in vendor-completions for the completions of packages.
+  set(zsh "${staged}/usr/share/zsh")
+  if(EXISTS "${zsh}/site-functions/_migral")
+    file(MAKE_DIRECTORY "${zsh}/vendor-completions")
+    file(RENAME "${zsh}/site-functions/_migral" "${zsh}/vendor-completions/_migral")
+    file(REMOVE_RECURSE "${zsh}/site-functions")
+  endif()
 elseif(CPACK_GENERATOR STREQUAL "RPM")
   # Fedora and openSUSE keep licences apart from the documentation, which may be left out.
   set(licences "${staged}/usr/share/licenses/migral")

@@ -3,7 +3,8 @@
 #            migral-<version>-1.<arch>.rpm, with the program in bin/, the manual page gzipped in
 #            share/man/man1/, the README, the licence (LICENSE), the changes (CHANGELOG.md) and
 #            the licence notices of the libraries linked into the program (NOTICES) in
-#            share/doc/migral/ (under /usr in the .deb and the .rpm, which lay these out as their
+#            share/doc/migral/, and the completions of bash, zsh and fish in their folders under
+#            share/ (all under /usr in the .deb and the .rpm, which lay these out as their
 #            systems expect: cmake/package_contents.cmake);
 #   Windows: migral-<version>-win64.zip with migral.exe, the README, the changes, the manual as
 #            text, the licence (LICENSE.txt), the notices (NOTICES.txt) and a note on running the
@@ -35,6 +36,18 @@ else()
   if(MIGRAL_NOTICES_FILE)
     install(FILES ${MIGRAL_NOTICES_FILE} DESTINATION ${readme_destination})
   endif()
+endif()
+
+# The shells' completions, made from the table of options (src/completion/), where each shell
+# looks for them under a prefix such as /usr or /usr/local. The .deb moves zsh's to Debian's own
+# folder for it.
+if(MIGRAL_COMPLETION_FILES)
+  list(GET MIGRAL_COMPLETION_FILES 0 bash_completion)
+  list(GET MIGRAL_COMPLETION_FILES 1 zsh_completion)
+  list(GET MIGRAL_COMPLETION_FILES 2 fish_completion)
+  install(FILES ${bash_completion} DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
+  install(FILES ${zsh_completion} DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/site-functions)
+  install(FILES ${fish_completion} DESTINATION ${CMAKE_INSTALL_DATADIR}/fish/vendor_completions.d)
 endif()
 
 # CHANGELOG.md as the .deb and the .rpm read it: a Debian changelog, gzipped without a name or a
@@ -105,7 +118,9 @@ set(CPACK_RPM_CHANGELOG_FILE "${rpm_changelog}")
 set(CPACK_RPM_USER_FILELIST "%license /usr/share/licenses/migral/LICENSE"
                             "%license /usr/share/licenses/migral/NOTICES")
 set(CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION
-    /usr/share/man /usr/share/man/man1 /usr/share/licenses)
+    /usr/share/man /usr/share/man/man1 /usr/share/licenses /usr/share/bash-completion
+    /usr/share/bash-completion/completions /usr/share/zsh /usr/share/zsh/site-functions
+    /usr/share/fish /usr/share/fish/vendor_completions.d)
 # The same commit gives the same .rpm wherever it is built: a fixed build host, the date of the
 # source as the build time and as the latest date of a file, and one compressor with one thread,
 # whose output does not depend on the machine. No build-id links either: they would be folders
