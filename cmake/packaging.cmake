@@ -53,19 +53,18 @@ endif()
 # CHANGELOG.md as the .deb and the .rpm read it: a Debian changelog, gzipped without a name or a
 # time in its header (-n) so that the same changes give the same bytes, and the .rpm's %changelog.
 if(NOT WIN32)
+  include(${CMAKE_CURRENT_LIST_DIR}/changelog.cmake)
   set(debian_changelog "${PROJECT_BINARY_DIR}/debian/changelog")
   set(rpm_changelog "${PROJECT_BINARY_DIR}/rpm/changelog")
+  migral_write_changelogs("${PROJECT_SOURCE_DIR}/CHANGELOG.md" "${debian_changelog}"
+                          "${rpm_changelog}")
   find_program(MIGRAL_GZIP gzip REQUIRED)
   add_custom_command(
-    OUTPUT "${debian_changelog}.gz" "${rpm_changelog}"
-    COMMAND "${CMAKE_COMMAND}" "-DCHANGELOG=${PROJECT_SOURCE_DIR}/CHANGELOG.md"
-            -DVERSION=${PROJECT_VERSION} -DSOURCE_DATE=${MIGRAL_SOURCE_DATE_EPOCH}
-            "-DMAINTAINER=${MIGRAL_PACKAGE_MAINTAINER}" "-DDEBIAN=${debian_changelog}"
-            "-DRPM=${rpm_changelog}" -P "${CMAKE_CURRENT_LIST_DIR}/changelog.cmake"
-    COMMAND "${MIGRAL_GZIP}" -9 -n -f "${debian_changelog}"
-    DEPENDS CHANGELOG.md "${CMAKE_CURRENT_LIST_DIR}/changelog.cmake"
+    OUTPUT "${debian_changelog}.gz"
+    COMMAND "${MIGRAL_GZIP}" -9 -n -k -f "${debian_changelog}"
+    DEPENDS "${debian_changelog}"
     VERBATIM)
-  add_custom_target(migral_changelogs ALL DEPENDS "${debian_changelog}.gz" "${rpm_changelog}")
+  add_custom_target(migral_changelog ALL DEPENDS "${debian_changelog}.gz")
 endif()
 
 set(CPACK_PACKAGE_NAME migral)
