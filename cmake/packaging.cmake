@@ -106,8 +106,9 @@ set(CPACK_MIGRAL_DEBIAN_CHANGELOG "${debian_changelog}.gz")
 set(CPACK_MIGRAL_LINTIAN_OVERRIDES "${CMAKE_CURRENT_LIST_DIR}/lintian-overrides")
 
 # The .rpm, for Fedora and openSUSE: the licence by its SPDX name, and LICENSE and NOTICES as
-# licence files in /usr/share/licenses/migral/. It owns its own folders and no folder of the
-# system (the shells' folders of completions are their packages').
+# licence files in /usr/share/licenses/migral/. It installs where man and the shells look, so it
+# cannot be moved elsewhere, and it owns its own folders and no folder of the system (the shells'
+# folders of completions are their packages').
 set(CPACK_RPM_FILE_NAME RPM-DEFAULT)
 set(CPACK_RPM_PACKAGE_LICENSE MIT)
 set(CPACK_RPM_PACKAGE_GROUP Applications/File)

@@ -120,8 +120,8 @@ constexpr auto helpLinesAfterOptions = std::to_array<std::string_view>({
     "reports\"; at a terminal a plain line after the report tells what happened.",
     "",
     "The manual: man migral (on Windows, migral.txt beside migral.exe)",
-    "The README: /usr/share/doc/migral/README.md from the .deb, share/doc/migral/",
-    "  in the .tar.gz, beside migral.exe on Windows",
+    "The README: /usr/share/doc/migral/README.md from the .deb or the .rpm,",
+    "  share/doc/migral/ in the .tar.gz, beside migral.exe on Windows",
 });
 
 // The lines of --version after the name and version, as the GNU tools word them.
