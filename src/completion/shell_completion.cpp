@@ -235,7 +235,11 @@ std::string bashCompletion(const CommandLineTable& table) {
       "_migral_value() {\n"
       "  case $1 in\n";
   for (const OptionEntry& option : table.options) {
-    if (option.value != OptionValue::none) {
+    // A value only after "=" is the long spelling's alone.
+    if (option.value == OptionValue::optionalAfterEquals) {
+      text += concatenated(
+          {"  ", singleQuoted(plain(option.longName)), ") ", bashValueCompletion(option), " ;;\n"});
+    } else if (option.value == OptionValue::required) {
       text += concatenated(
           {"  ", casePattern(spellings(option)), ") ", bashValueCompletion(option), " ;;\n"});
     }
