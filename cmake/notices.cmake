@@ -85,7 +85,7 @@ https://snapshot.debian.org/package/NAME/VERSION/, and while a version is
 current, `apt-get source NAME=VERSION` fetches it from any Debian mirror.
 MIGRAL's own source is free under the MIT licence, so that the program can be
 built again and linked with a changed library, as the GNU LGPL asks of a
-program that carries a library under it, as this one carries the C library.
+program that carries a library under it (on Linux, the C library).
 
 For three years from the date of this package, its maintainer,
 ${MAINTAINER},
