@@ -48,10 +48,14 @@ std::string shellName(Shell shell) {
   return "";
 }
 
+std::string searchPath() {
+  const char* const path = std::getenv("PATH");
+  return path == nullptr ? "" : path;
+}
+
 // The shell's program as the search path finds it, or nothing.
 fs::path installed(const std::string& program) {
-  const char* const path = std::getenv("PATH");
-  std::istringstream folders(path == nullptr ? "" : path);
+  std::istringstream folders(searchPath());
   for (std::string folder; std::getline(folders, folder, ':');) {
     const fs::path candidate = fs::path(folder.empty() ? "." : folder) / program;
     if (::access(candidate.c_str(), X_OK) == 0) {
@@ -186,10 +190,10 @@ class ShellCompletion : public ::testing::TestWithParam<Shell> {
                    completions.string(),
                    work.string(),
                    line};
-        environment = {"XDG_CONFIG_HOME=" + (dir / "config").string(),
-                       "XDG_DATA_HOME=" + (dir / "data").string(),
-                       "PATH=" + fs::path(MIGRAL_BUILT_PROGRAM).parent_path().string() + ":" +
-                           std::getenv("PATH")};
+        environment = {
+            "XDG_CONFIG_HOME=" + (dir / "config").string(),
+            "XDG_DATA_HOME=" + (dir / "data").string(),
+            "PATH=" + fs::path(MIGRAL_BUILT_PROGRAM).parent_path().string() + ":" + searchPath()};
         break;
     }
     const std::string output = run(command, environment, dir.path());
