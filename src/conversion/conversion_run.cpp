@@ -16,7 +16,6 @@
 #include "io/nearest_name.hpp"
 #include "io/record_file.hpp"
 #include "io/text_field.hpp"
-#include "version.hpp"
 
 namespace migral::conversion {
 
@@ -35,8 +34,12 @@ constexpr std::string_view userListHere = "USERLIST.BBS"sv;
 
 constexpr std::string_view pasteQuotes = "\"'"sv;
 
+// The banner is the original's dialogue, whose bytes scripts and logs expect: it names the
+// version of the program reproduced and stays as it is when the package's version moves on.
+constexpr std::string_view banner = " MIGRAL version 1.01"sv;
+
 void showBannerAndAskForTheSource(io::TextField& sourceName) {
-  console::writeLine({" MIGRAL version "sv, programVersion});
+  console::writeLine({banner});
   console::writeLine({" Convert OPUS 1.1x user file to SIMPLEX 1.0x"sv});
   console::writeLine({" "sv});
   console::writeLine();
