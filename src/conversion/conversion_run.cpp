@@ -119,8 +119,7 @@ void showNearestName(const io::TextField& sourceName) {
     return;
   }
   if (const auto nearest = io::nearestPresentName(sourceName.text())) {
-    console::writeLine({" Did you mean:    "sv, console::LineItem::typedText(io::TextField::atLeast(
-                                                    nameFieldWidth, *nearest))});
+    console::writeLine({" Did you mean:    "sv, console::LineItem::pastableName(*nearest)});
   }
 }
 
@@ -131,7 +130,7 @@ void showSummary(const io::TextField& targetName, const ListAtTheEnd& list) {
   }
   const RunSummary summary = runSummary(list);
   console::writeLine({std::string_view(summary.beforeName),
-                      console::LineItem::typedText(io::preparedName(targetName.text())),
+                      console::LineItem::pastableName(io::preparedName(targetName.text())),
                       std::string_view(summary.afterName)});
 }
 

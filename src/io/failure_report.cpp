@@ -18,15 +18,22 @@ constexpr std::string_view lineEnd = "\r\n";
 // Indexed by IoOperation.
 constexpr std::array<std::string_view, 3> operationWords = {": OPEN(", ": READ(", ": WRITE("};
 
+// A file's name as the plain line shows it, to be pasted back; the console's stays "CON".
+std::string shownToPaste(std::string_view name) {
+  return name == consoleName ? std::string(name)
+                             : shownOnStandardError(platform::pastableName(name));
+}
+
 // The plain line for a person at the terminal, with what the I/O layer knows of the list.
-std::string wordsAtTheTerminal(FailureCode code, IoOperation operation, std::string_view shownName,
+std::string wordsAtTheTerminal(FailureCode code, IoOperation operation, std::string_view name,
                                platform::HostError error) {
   const std::string systemError =
       error.systemError != 0
           ? shownOnStandardError(platform::host().systemErrorText(error.systemError))
           : std::string();
+  const std::string shownName = shownToPaste(name);
   const std::optional<ListRecords> list = recordsWrittenToList();
-  const std::string shownList = list ? shownOnStandardError(list->listName) : std::string();
+  const std::string shownList = list ? shownToPaste(list->listName) : std::string();
   const FailureFacts facts{
       .code = code,
       .operation = operation,
@@ -82,7 +89,7 @@ void failIoWithNote(FailureCode code, IoOperation operation, std::string_view na
     // The note says in words what the files hold, for a person as for a script.
     host.write(standardError, std::string(note) + std::string(lineEnd));
   } else if (host.standardTerminals().error) {
-    host.write(standardError, wordsAtTheTerminal(code, operation, shownName, error));
+    host.write(standardError, wordsAtTheTerminal(code, operation, name, error));
   }
   endProgram(exitStatusFailure);
 }

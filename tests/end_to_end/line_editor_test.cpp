@@ -259,7 +259,7 @@ TEST_F(LineEditor, SendsTheDialogueWithTheRepliesAndOneLineEndBehindEach) {
   expected += "\r\n" + processingLine("opus/USER.DAT");
   expected += "\r\n Creating SIMPLEX: " + padded("simplex\\USERLIST.BBS");
   expected += "\r\n          1 SAM SYSOP                                   255";
-  expected += "\r\n Converted 1 user into simplex\\USERLIST.BBS, a new list.";
+  expected += "\r\n Converted 1 user into simplex/USERLIST.BBS, a new list.";
   expected += "\r\n";
   EXPECT_EQ(result.output, expected);
   EXPECT_EQ(result.end.exitStatus, 0);
@@ -479,7 +479,7 @@ TEST_F(JobControl, CtrlZDuringTheConversionStopsItAndFgGoesOnWithNothingChanged)
   EXPECT_EQ(afterTheStop.find(sourcePrompt), std::string::npos);
   EXPECT_EQ(afterTheStop.find(directoryPrompt), std::string::npos);
   EXPECT_TRUE(
-      afterTheStop.ends_with("\r\n Converted 5000 users into simplex\\USERLIST.BBS, a "
+      afterTheStop.ends_with("\r\n Converted 5000 users into simplex/USERLIST.BBS, a "
                              "new list.\r\n"))
       << afterTheStop.substr(0, 2000);
   EXPECT_EQ(readFile(dir / "simplex/USERLIST.BBS"), simplexFile(many));

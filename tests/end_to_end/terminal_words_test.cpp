@@ -196,16 +196,16 @@ INSTANTIATE_TEST_SUITE_P(
                           fs::perm_options::remove);
                     },
                     report("F6421: WRITE", "simplex\\USERLIST.BBS"),
-                    "migral: could not write simplex\\USERLIST.BBS, because the file is "
-                    "read-only; no record was written to simplex\\USERLIST.BBS, and no file was "
+                    "migral: could not write simplex/USERLIST.BBS, because the file is "
+                    "read-only; no record was written to simplex/USERLIST.BBS, and no file was "
                     "changed."},
         FailureCase{"MissingFolder",
                     keys("opus\\USER.DAT", "nodir"),
                     {},
                     report("F6416: OPEN", "nodir\\USERLIST.BBS"),
-                    "migral: could not open nodir\\USERLIST.BBS, because a folder in its name "
+                    "migral: could not open nodir/USERLIST.BBS, because a folder in its name "
                     "does not exist (ENOENT: No such file or directory); no record was written "
-                    "to nodir\\USERLIST.BBS, and no file was changed."},
+                    "to nodir/USERLIST.BBS, and no file was changed."},
         FailureCase{"SourceIsAFolder",
                     keys("opus", "simplex"),
                     {},
@@ -216,17 +216,17 @@ INSTANTIATE_TEST_SUITE_P(
                     keys("opus\\USER.DAT", "simplex"),
                     {},
                     report("F6413: OPEN", "simplex\\USERLIST.BBS"),
-                    "migral: could not open simplex\\USERLIST.BBS, because another run of "
+                    "migral: could not open simplex/USERLIST.BBS, because another run of "
                     "migral, or another program, is writing it; no record was written to "
-                    "simplex\\USERLIST.BBS, and no file was changed.",
+                    "simplex/USERLIST.BBS, and no file was changed.",
                     Surroundings::listHeld},
         FailureCase{"FullMedium",
                     keys("opus\\MANY.DAT", "simplex"),
                     {},
                     report("F6422: WRITE", "simplex\\USERLIST.BBS"),
-                    "migral: could not write simplex\\USERLIST.BBS, because the medium is full "
+                    "migral: could not write simplex/USERLIST.BBS, because the medium is full "
                     "(ENOSPC: No space left on device); no record was written to "
-                    "simplex\\USERLIST.BBS, and no file was changed.",
+                    "simplex/USERLIST.BBS, and no file was changed.",
                     Surroundings::fullMedium},
         FailureCase{"AnswerTooLong",
                     std::string(140, 'A') + "\n",
@@ -291,16 +291,15 @@ TEST_P(SummaryOnATerminal, FollowsTheLastProgressLineAndAPipeNeverGetsIt) {
 INSTANTIATE_TEST_SUITE_P(
     EachList, SummaryOnATerminal,
     ::testing::Values(
-        SummaryCase{"NewList", 5, "-",
-                    " Converted 5 users into simplex\\USERLIST.BBS, a new list."},
+        SummaryCase{"NewList", 5, "-", " Converted 5 users into simplex/USERLIST.BBS, a new list."},
         SummaryCase{"UpdatedLongerList", 5, std::string(10 * recordSize, 'o'),
-                    " Converted 5 users into simplex\\USERLIST.BBS; records 6 to 10 are from "
+                    " Converted 5 users into simplex/USERLIST.BBS; records 6 to 10 are from "
                     "before; delete the list first for a list of these 5 users only."},
         SummaryCase{"UpdatedShorterList", 5, std::string(3 * recordSize, 'o'),
-                    " Converted 5 users into simplex\\USERLIST.BBS; nothing in it is from "
+                    " Converted 5 users into simplex/USERLIST.BBS; nothing in it is from "
                     "before."},
         SummaryCase{"NoUser", 0, "-",
-                    " Converted no user: the OPUS file holds none; simplex\\USERLIST.BBS is a "
+                    " Converted no user: the OPUS file holds none; simplex/USERLIST.BBS is a "
                     "new, empty list."}),
     [](const auto& tested) { return std::string(tested.param.name); });
 
@@ -326,7 +325,7 @@ TEST_P(NearestNameOnATerminal, FollowsTheLinesOfTheMissingSource) {
   std::string expected = "\r\n I couldn't find: " + padded(nearMiss.typed) +
                          "\r\n Run me again and get it right this time!";
   if (!nearMiss.suggested.empty()) {
-    expected += "\r\n Did you mean:    " + padded(nearMiss.suggested);
+    expected += "\r\n Did you mean:    " + nearMiss.suggested;
   }
   EXPECT_TRUE(result.output.ends_with(expected + "\r\n")) << result.output;
   EXPECT_EQ(result.error, "");
@@ -336,8 +335,8 @@ TEST_P(NearestNameOnATerminal, FollowsTheLinesOfTheMissingSource) {
 
 INSTANTIATE_TEST_SUITE_P(
     EachTypo, NearestNameOnATerminal,
-    ::testing::Values(NearMiss{"Typo", "opus\\USER.DAR", "opus\\USER.DAT"},
-                      NearMiss{"SwappedPair", "opus\\UESR.DAT", "opus\\USER.DAT"},
+    ::testing::Values(NearMiss{"Typo", "opus\\USER.DAR", "opus/USER.DAT"},
+                      NearMiss{"SwappedPair", "opus\\UESR.DAT", "opus/USER.DAT"},
                       NearMiss{"MissingLetter", "opus/USR.DAT", "opus/USER.DAT"},
                       NearMiss{"UnrelatedName", "opus\\OTHER.BBS", ""},
                       NearMiss{"MissingFolder", "opsu\\USER.DAT", ""}),

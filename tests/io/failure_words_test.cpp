@@ -157,8 +157,8 @@ TEST(FailureWords, CountTheRecordsOfTheListAsTheInterruptLineDoes) {
                testing::ProgramExit);
   EXPECT_EQ(host.error,
             "\r\nrun-time error F6422: WRITE(out\\USERLIST.BBS)\r\n\r\nmigral: could not write "
-            "out\\USERLIST.BBS, because the medium is full (ENOSPC: No space left on device); "
-            "records 1 to 3 were written to out\\USERLIST.BBS, and no other byte of it or of "
+            "out/USERLIST.BBS, because the medium is full (ENOSPC: No space left on device); "
+            "records 1 to 3 were written to out/USERLIST.BBS, and no other byte of it or of "
             "the OPUS file changed.\r\n");
 }
 
