@@ -16,6 +16,7 @@
 #include "io/nearest_name.hpp"
 #include "io/record_file.hpp"
 #include "io/text_field.hpp"
+#include "platform/name_spelling.hpp"
 #include "version.hpp"
 
 namespace migral::conversion {
@@ -52,19 +53,50 @@ void askForTheTargetDirectory(io::TextField& targetName) {
   console::readReply(targetName);
 }
 
+// A name as a shell writes it for a command (its Tab, the drag and drop of many terminals), with
+// each escaping backslash taken away: one before a blank or a shell character. Any other
+// backslash stays, a separator of folders as ever: opus\USER.DAT escapes nothing.
+std::string withoutShellEscapes(std::string_view name) {
+  std::string unescaped;
+  for (std::size_t at = 0; at < name.size(); ++at) {
+    const bool escape = name[at] == '\\' && at + 1 < name.size() &&
+                        (name[at + 1] == io::blank ||
+                         platform::shellCharacters.find(name[at + 1]) != std::string_view::npos);
+    if (escape) {
+      ++at;
+    }
+    unescaped.push_back(name[at]);
+  }
+  return unescaped;
+}
+
 // A name pasted from a file manager comes in quotes (Explorer's "Copy as path", the drag and drop
-// of many terminals). Only a name that is not there as it stands, quotes and all, loses them,
-// so that a name that really holds them still works.
+// of many terminals), or on POSIX escaped as a shell writes it. Only a name that is not there as
+// it stands, quotes and backslashes and all, is read so, so that a name that really holds them
+// still works: the first of the forms as typed, without the quotes, and without the escapes
+// that is there is used. A quoted name of which no form is there loses its quotes all the same.
 io::TextField pastedName(const io::TextField& reply,
                          bool (*present)(std::string_view, platform::NameOrigin)) {
   const std::string_view name = io::preparedName(reply.text());
   const bool quoted = name.size() >= 2 &&
                       pasteQuotes.find(name.front()) != std::string_view::npos &&
                       name.back() == name.front();
-  if (!quoted || present(name, reply.origin())) {
+  const std::string unescaped = platform::shellsEscapeNames ? withoutShellEscapes(name) : "";
+  const bool escaped = platform::shellsEscapeNames && unescaped != name;
+  if ((!quoted && !escaped) || present(name, reply.origin())) {
     return reply;
   }
-  return io::TextField::atLeast(nameFieldWidth, name.substr(1, name.size() - 2), reply.origin());
+  const auto asUsed = [&reply](std::string_view used) {
+    return io::TextField::atLeast(nameFieldWidth, used, reply.origin());
+  };
+  const std::string_view unquoted = quoted ? name.substr(1, name.size() - 2) : name;
+  if (quoted && present(unquoted, reply.origin())) {
+    return asUsed(unquoted);
+  }
+  if (escaped && present(unescaped, reply.origin())) {
+    return asUsed(unescaped);
+  }
+  return quoted ? asUsed(unquoted) : reply;
 }
 
 // The directory is used exactly as typed: the only separator added is the one in front of the

@@ -4,6 +4,8 @@
 #include <array>
 #include <cstddef>
 
+#include "platform/name_spelling.hpp"
+
 namespace migral::platform {
 
 namespace {
