@@ -150,7 +150,7 @@ void showNearestName(const io::TextField& sourceName) {
   if (!console::outputOnTerminal()) {
     return;
   }
-  if (const auto nearest = io::nearestPresentName(sourceName.text())) {
+  if (const auto nearest = io::nearestPresentName(sourceName.text(), sourceName.origin())) {
     console::writeLine({" Did you mean:    "sv, console::LineItem::pastableName(*nearest)});
   }
 }
@@ -190,7 +190,7 @@ RunOutcome runConversion() {
 
   io::RecordFile& source = io::openRecordFile(sourceName.text(), sourceRecordLength,
                                               io::RecordFileUse::reading, sourceName.origin());
-  io::reportRecordsWrittenTo(targetName.text());
+  io::reportRecordsWrittenTo(targetName.text(), targetName.origin());
   io::RecordFile& target = io::openRecordFile(targetName.text(), targetRecordLength,
                                               io::RecordFileUse::updating, targetName.origin());
   // A medium too small for the whole list is found before the first record, which leaves the

@@ -5,6 +5,7 @@
 
 #include "io/failure_words.hpp"
 #include "io/interrupt_report.hpp"
+#include "io/nearest_name.hpp"
 #include "io/program_end.hpp"
 #include "platform/host.hpp"
 #include "platform/terminal_display.hpp"
@@ -45,6 +46,21 @@ std::string wordsAtTheTerminal(FailureCode code, IoOperation operation, std::str
       .recordsInDoubt = list && list->onTheMediumInDoubt,
   };
   return failureWords(facts);
+}
+
+// A folder of the list's name typed wrong: the list's name with its folders as they are there.
+std::string nearestListFoldersAtTheTerminal(FailureCode code, std::string_view name,
+                                            platform::HostError error) {
+  const std::optional<ListRecords> list = recordsWrittenToList();
+  if (code != FailureCode::notFound || error.cause != platform::HostCause::folderNotFound ||
+      !list || list->listName != name) {
+    return {};
+  }
+  const std::optional<std::string> nearest = nearestPresentFolders(name, list->origin);
+  if (!nearest) {
+    return {};
+  }
+  return "Did you mean:    " + shownToPaste(*nearest) + std::string(lineEnd);
 }
 
 }  // namespace
@@ -89,7 +105,8 @@ void failIoWithNote(FailureCode code, IoOperation operation, std::string_view na
     // The note says in words what the files hold, for a person as for a script.
     host.write(standardError, std::string(note) + std::string(lineEnd));
   } else if (host.standardTerminals().error) {
-    host.write(standardError, wordsAtTheTerminal(code, operation, name, error));
+    host.write(standardError, wordsAtTheTerminal(code, operation, name, error) +
+                                  nearestListFoldersAtTheTerminal(code, name, error));
   }
   endProgram(exitStatusFailure);
 }

@@ -520,7 +520,7 @@ class PosixHost final : public Host {
     return result == 0 ? HostError{} : lastError();
   }
 
-  std::vector<FolderEntry> listFolder(std::string_view name) override {
+  std::vector<FolderEntry> listFolder(std::string_view name, NameOrigin /*origin*/) override {
     std::vector<FolderEntry> entries;
     if (!reachesHost(name)) {
       return entries;
@@ -570,6 +570,14 @@ class PosixHost final : public Host {
     text += ": ";
     text += std::strerror(systemError);
     return text;
+  }
+
+  std::u32string nameCharacters(std::string_view name, NameOrigin /*origin*/) override {
+    std::u32string characters;
+    for (const char byte : name) {
+      characters.push_back(static_cast<unsigned char>(byte));
+    }
+    return characters;
   }
 
   // Every POSIX system offers what the program asks of MS-DOS 2.0: handles and directories.
