@@ -12,6 +12,7 @@
 #include "conversion/run_summary.hpp"
 #include "conversion/source_user_record.hpp"
 #include "conversion/target_user_record.hpp"
+#include "io/failure_words.hpp"
 #include "io/interrupt_report.hpp"
 #include "io/nearest_name.hpp"
 #include "io/record_file.hpp"
@@ -145,9 +146,30 @@ void convertEveryUser(io::RecordFile& source, io::RecordFile& target) {
   }
 }
 
-// On a terminal, a name typed a letter or two wrong gets the name that is there.
-void showNearestName(const io::TextField& sourceName) {
-  if (!console::outputOnTerminal()) {
+// A source that the system could not look for (a folder on its way that may not be searched, a
+// failing medium) may be there all the same: the line says why it was not found.
+bool showLookupFailure(const io::TextField& sourceName) {
+  const platform::HostError failure = io::lookupFailure(sourceName.text(), sourceName.origin());
+  if (failure.cause == platform::HostCause::none) {
+    return false;
+  }
+  std::string cause = " It may be there: the system could not look for it, because ";
+  cause += io::lookupFailureWords(failure.cause);
+  if (failure.systemError == 0) {
+    cause += '.';
+    console::writeLine({std::string_view(cause)});
+    return true;
+  }
+  cause += " (";
+  const std::string systemError = platform::host().systemErrorText(failure.systemError);
+  console::writeLine({std::string_view(cause), console::LineItem::typedText(systemError), ")."sv});
+  return true;
+}
+
+// On a terminal, the source not found gets a line more: why the system could not look for it,
+// or else the name that is there for a name typed a letter or two wrong.
+void showWhatWasMeant(const io::TextField& sourceName) {
+  if (!console::outputOnTerminal() || showLookupFailure(sourceName)) {
     return;
   }
   if (const auto nearest = io::nearestPresentName(sourceName.text(), sourceName.origin())) {
@@ -180,7 +202,7 @@ RunOutcome runConversion() {
   if (!io::fileExists(sourceName.text(), sourceName.origin())) {
     console::writeLine({" I couldn't find: "sv, console::LineItem::typedText(sourceName)});
     console::writeLine({" Run me again and get it right this time!"sv});
-    showNearestName(sourceName);
+    showWhatWasMeant(sourceName);
     return RunOutcome::sourceNotFound;
   }
 

@@ -8,6 +8,7 @@
 #include "io/nearest_name.hpp"
 #include "io/program_end.hpp"
 #include "platform/host.hpp"
+#include "platform/name_spelling.hpp"
 #include "platform/terminal_display.hpp"
 
 namespace migral::io {
@@ -25,6 +26,30 @@ std::string shownToPaste(std::string_view name) {
                              : shownOnStandardError(platform::pastableName(name));
 }
 
+// The folder part of a name: what comes before its last separator, "/" alone for a name in the
+// root, and a drive with its colon; empty for a name in the current folder.
+std::string_view folderPartOf(std::string_view name) {
+  const std::size_t end = name.find_last_of(platform::folderPartEnds);
+  if (end == std::string_view::npos) {
+    return {};
+  }
+  return name.substr(0, end == 0 || name[end] == ':' ? end + 1 : end);
+}
+
+// The list's folder answered with the name of a file, as with the list itself: the file.
+std::optional<std::string_view> fileGivenAsFolder(std::string_view name, platform::HostError error,
+                                                  const std::optional<ListRecords>& list) {
+  if (error.cause != platform::HostCause::notAFolder || !list || list->listName != name) {
+    return std::nullopt;
+  }
+  const std::string_view folder = folderPartOf(name);
+  const platform::HostName found = platform::host().resolveName(folder, list->origin);
+  if (folder.empty() || !found.present || found.folder) {
+    return std::nullopt;
+  }
+  return folder;
+}
+
 // The plain line for a person at the terminal, with what the I/O layer knows of the list.
 std::string wordsAtTheTerminal(FailureCode code, IoOperation operation, std::string_view name,
                                platform::HostError error) {
@@ -35,6 +60,11 @@ std::string wordsAtTheTerminal(FailureCode code, IoOperation operation, std::str
   const std::string shownName = shownToPaste(name);
   const std::optional<ListRecords> list = recordsWrittenToList();
   const std::string shownList = list ? shownToPaste(list->listName) : std::string();
+  const std::optional<std::string_view> givenFile = fileGivenAsFolder(name, error, list);
+  const std::string shownGivenFile = givenFile ? shownToPaste(*givenFile) : std::string();
+  const std::string_view holdingFolder = givenFile ? folderPartOf(*givenFile) : std::string_view();
+  const std::string shownHoldingFolder =
+      holdingFolder.empty() ? std::string() : shownToPaste(holdingFolder);
   const FailureFacts facts{
       .code = code,
       .operation = operation,
@@ -44,6 +74,9 @@ std::string wordsAtTheTerminal(FailureCode code, IoOperation operation, std::str
       .shownListName = list ? std::optional<std::string_view>(shownList) : std::nullopt,
       .recordsWritten = list ? list->written : 0,
       .recordsInDoubt = list && list->onTheMediumInDoubt,
+      .shownFileGivenAsFolder =
+          givenFile ? std::optional<std::string_view>(shownGivenFile) : std::nullopt,
+      .shownHoldingFolder = shownHoldingFolder,
   };
   return failureWords(facts);
 }

@@ -98,6 +98,10 @@ struct HostName {
   bool present = false;    // a file or a folder of that name was there at the lookup
   bool folder = false;     // what was there is a folder
   bool device = false;     // the host keeps the name for a device: it is present, and no file
+  // Why a name that is not present was not found: the host's cause when the name is not there
+  // (or a folder on its way is not), and otherwise what kept the host from looking (a folder it
+  // may not search, a failing medium).
+  HostError absence{};
 };
 
 // One entry of a folder, under the name the host lists it by.

@@ -407,6 +407,9 @@ class PosixHost final : public Host {
     HostName resolved{.path = resolvedPath(name), .reachable = true};
     struct stat status {};
     resolved.present = ::stat(resolved.path.c_str(), &status) == 0;
+    if (!resolved.present) {
+      resolved.absence = lastError();
+    }
     resolved.folder = resolved.present && S_ISDIR(status.st_mode);
     return resolved;
   }

@@ -491,8 +491,11 @@ class Win32Host final : public Host {
     const DWORD attributes =
         resolved.device ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(wide->c_str());
     resolved.present = resolved.device || attributes != INVALID_FILE_ATTRIBUTES;
-    resolved.folder = attributes != INVALID_FILE_ATTRIBUTES &&
-                      (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    if (!resolved.present) {
+      resolved.absence = lastError();
+    }
+    resolved.folder =
+        attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     return resolved;
   }
 
