@@ -331,6 +331,10 @@ INSTANTIATE_TEST_SUITE_P(
         SummaryCase{"UpdatedLongerList", 5, std::string(10 * recordSize, 'o'),
                     " Converted 5 users into simplex/USERLIST.BBS; records 6 to 10 are from "
                     "before; delete the list first for a list of these 5 users only."},
+        SummaryCase{"UpdatedListLongerByOneByte", 5, std::string(5 * recordSize + 1, 'o'),
+                    " Converted 5 users into simplex/USERLIST.BBS; its last byte is from before, "
+                    "for its length of 761 bytes is not a whole number of 152-byte records; "
+                    "delete the list first for a list of these 5 users only."},
         SummaryCase{"UpdatedShorterList", 5, std::string(3 * recordSize, 'o'),
                     " Converted 5 users into simplex/USERLIST.BBS; nothing in it is from "
                     "before."},
