@@ -63,10 +63,21 @@ LineItem LineItem::typedText(std::string_view text) {
   return {text, TextKind::typed};
 }
 
+LineItem LineItem::pastableName(std::string_view name) {
+  return {name, TextKind::pastable};
+}
+
 void LineItem::appendTo(std::string& record,
                         std::optional<platform::TerminalEncoding> terminal) const {
   if (number_) {
     appendNumber(record, *number_);
+  } else if (kind_ == TextKind::pastable) {
+    const std::string pasted = platform::pastableName(text_);
+    if (terminal) {
+      platform::appendTypedText(record, pasted, *terminal);
+    } else {
+      record += pasted;
+    }
   } else if (!terminal || kind_ == TextKind::own) {
     record.append(text_);
   } else if (kind_ == TextKind::dos) {

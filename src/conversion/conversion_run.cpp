@@ -12,10 +12,12 @@
 #include "conversion/run_summary.hpp"
 #include "conversion/source_user_record.hpp"
 #include "conversion/target_user_record.hpp"
+#include "io/failure_words.hpp"
 #include "io/interrupt_report.hpp"
 #include "io/nearest_name.hpp"
 #include "io/record_file.hpp"
 #include "io/text_field.hpp"
+#include "platform/name_spelling.hpp"
 
 namespace migral::conversion {
 
@@ -55,19 +57,50 @@ void askForTheTargetDirectory(io::TextField& targetName) {
   console::readReply(targetName);
 }
 
+// A name as a shell writes it for a command (its Tab, the drag and drop of many terminals), with
+// each escaping backslash taken away: one before a blank or a shell character. Any other
+// backslash stays, a separator of folders as ever: opus\USER.DAT escapes nothing.
+std::string withoutShellEscapes(std::string_view name) {
+  std::string unescaped;
+  for (std::size_t at = 0; at < name.size(); ++at) {
+    const bool escape = name[at] == '\\' && at + 1 < name.size() &&
+                        (name[at + 1] == io::blank ||
+                         platform::shellCharacters.find(name[at + 1]) != std::string_view::npos);
+    if (escape) {
+      ++at;
+    }
+    unescaped.push_back(name[at]);
+  }
+  return unescaped;
+}
+
 // A name pasted from a file manager comes in quotes (Explorer's "Copy as path", the drag and drop
-// of many terminals). Only a name that is not there as it stands, quotes and all, loses them,
-// so that a name that really holds them still works.
+// of many terminals), or on POSIX escaped as a shell writes it. Only a name that is not there as
+// it stands, quotes and backslashes and all, is read so, so that a name that really holds them
+// still works: the first of the forms as typed, without the quotes, and without the escapes
+// that is there is used. A quoted name of which no form is there loses its quotes all the same.
 io::TextField pastedName(const io::TextField& reply,
                          bool (*present)(std::string_view, platform::NameOrigin)) {
   const std::string_view name = io::preparedName(reply.text());
   const bool quoted = name.size() >= 2 &&
                       pasteQuotes.find(name.front()) != std::string_view::npos &&
                       name.back() == name.front();
-  if (!quoted || present(name, reply.origin())) {
+  const std::string unescaped = platform::shellsEscapeNames ? withoutShellEscapes(name) : "";
+  const bool escaped = platform::shellsEscapeNames && unescaped != name;
+  if ((!quoted && !escaped) || present(name, reply.origin())) {
     return reply;
   }
-  return io::TextField::atLeast(nameFieldWidth, name.substr(1, name.size() - 2), reply.origin());
+  const auto asUsed = [&reply](std::string_view used) {
+    return io::TextField::atLeast(nameFieldWidth, used, reply.origin());
+  };
+  const std::string_view unquoted = quoted ? name.substr(1, name.size() - 2) : name;
+  if (quoted && present(unquoted, reply.origin())) {
+    return asUsed(unquoted);
+  }
+  if (escaped && present(unescaped, reply.origin())) {
+    return asUsed(unescaped);
+  }
+  return quoted ? asUsed(unquoted) : reply;
 }
 
 // The directory is used exactly as typed: the only separator added is the one in front of the
@@ -116,14 +149,34 @@ void convertEveryUser(io::RecordFile& source, io::RecordFile& target) {
   }
 }
 
-// On a terminal, a name typed a letter or two wrong gets the name that is there.
-void showNearestName(const io::TextField& sourceName) {
-  if (!console::outputOnTerminal()) {
+// A source that the system could not look for (a folder on its way that may not be searched, a
+// failing medium) may be there all the same: the line says why it was not found.
+bool showLookupFailure(const io::TextField& sourceName) {
+  const platform::HostError failure = io::lookupFailure(sourceName.text(), sourceName.origin());
+  if (failure.cause == platform::HostCause::none) {
+    return false;
+  }
+  std::string cause = " It may be there: the system could not look for it, because ";
+  cause += io::lookupFailureWords(failure.cause);
+  if (failure.systemError == 0) {
+    cause += '.';
+    console::writeLine({std::string_view(cause)});
+    return true;
+  }
+  cause += " (";
+  const std::string systemError = platform::host().systemErrorText(failure.systemError);
+  console::writeLine({std::string_view(cause), console::LineItem::typedText(systemError), ")."sv});
+  return true;
+}
+
+// On a terminal, the source not found gets a line more: why the system could not look for it,
+// or else the name that is there for a name typed a letter or two wrong.
+void showWhatWasMeant(const io::TextField& sourceName) {
+  if (!console::outputOnTerminal() || showLookupFailure(sourceName)) {
     return;
   }
-  if (const auto nearest = io::nearestPresentName(sourceName.text())) {
-    console::writeLine({" Did you mean:    "sv, console::LineItem::typedText(io::TextField::atLeast(
-                                                    nameFieldWidth, *nearest))});
+  if (const auto nearest = io::nearestPresentName(sourceName.text(), sourceName.origin())) {
+    console::writeLine({" Did you mean:    "sv, console::LineItem::pastableName(*nearest)});
   }
 }
 
@@ -134,7 +187,7 @@ void showSummary(const io::TextField& targetName, const ListAtTheEnd& list) {
   }
   const RunSummary summary = runSummary(list);
   console::writeLine({std::string_view(summary.beforeName),
-                      console::LineItem::typedText(io::preparedName(targetName.text())),
+                      console::LineItem::pastableName(io::preparedName(targetName.text())),
                       std::string_view(summary.afterName)});
 }
 
@@ -152,7 +205,7 @@ RunOutcome runConversion() {
   if (!io::fileExists(sourceName.text(), sourceName.origin())) {
     console::writeLine({" I couldn't find: "sv, console::LineItem::typedText(sourceName)});
     console::writeLine({" Run me again and get it right this time!"sv});
-    showNearestName(sourceName);
+    showWhatWasMeant(sourceName);
     return RunOutcome::sourceNotFound;
   }
 
@@ -162,7 +215,7 @@ RunOutcome runConversion() {
 
   io::RecordFile& source = io::openRecordFile(sourceName.text(), sourceRecordLength,
                                               io::RecordFileUse::reading, sourceName.origin());
-  io::reportRecordsWrittenTo(targetName.text());
+  io::reportRecordsWrittenTo(targetName.text(), targetName.origin());
   io::RecordFile& target = io::openRecordFile(targetName.text(), targetRecordLength,
                                               io::RecordFileUse::updating, targetName.origin());
   // A medium too small for the whole list is found before the first record, which leaves the

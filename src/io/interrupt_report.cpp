@@ -36,8 +36,10 @@ static_assert(std::atomic<ProgramState>::is_always_lock_free &&
 // the count and the end behind that, into the room left for them. Only one answer ever does.
 std::string line;
 std::size_t countStart = 0;
-// The list's name as the program holds it; the line holds it as standard error shows it.
+// The list's name as the program holds it, and where it came from; the line holds it as
+// standard error shows it.
 std::string namedList;
+platform::NameOrigin namedListOrigin = platform::NameOrigin::redirected;
 // Only the program's own thread reads it, for the words after a failure report.
 bool listBeingPutOnTheMedium = false;
 
@@ -99,10 +101,11 @@ void catchInterrupts() {
   platform::host().catchInterrupts(answerInterrupt);
 }
 
-void reportRecordsWrittenTo(std::string_view listName) {
+void reportRecordsWrittenTo(std::string_view listName, platform::NameOrigin origin) {
   // While the line changes, an answer takes the one that names no list.
   listNamed.store(false);
   namedList.assign(preparedName(listName));
+  namedListOrigin = origin;
   std::string prepared(lineStart);
   prepared += shownOnStandardError(namedList);
   prepared += beforeTheCount;
@@ -158,6 +161,7 @@ std::optional<ListRecords> recordsWrittenToList() {
     return std::nullopt;
   }
   return ListRecords{.listName = namedList,
+                     .origin = namedListOrigin,
                      .written = recordsInList.load(),
                      .onTheMediumInDoubt = listBeingPutOnTheMedium};
 }

@@ -20,7 +20,9 @@ namespace migral::io {
 void catchInterrupts();
 
 // The list is about to be opened: from now on the line names it and the records written to it.
-void reportRecordsWrittenTo(std::string_view listName);
+// The origin is where its name came from, for whoever looks it up again.
+void reportRecordsWrittenTo(std::string_view listName,
+                            platform::NameOrigin origin = platform::NameOrigin::redirected);
 
 // What the handler and the program's thread share: who ends the program, whether a record of the
 // list is being written meanwhile, and how many the list holds. Only lock-free atomics, which a
@@ -70,7 +72,8 @@ void beginOwnEnd();
 // before the list is named.
 struct ListRecords {
   std::string_view listName;  // prepared: without the blanks around it
-  std::int32_t written = 0;   // records 1 to this number
+  platform::NameOrigin origin = platform::NameOrigin::redirected;
+  std::int32_t written = 0;  // records 1 to this number
   // The list is being put on the medium: until that has been done, the records handed to the
   // host may not all be there.
   bool onTheMediumInDoubt = false;

@@ -98,6 +98,10 @@ struct HostName {
   bool present = false;    // a file or a folder of that name was there at the lookup
   bool folder = false;     // what was there is a folder
   bool device = false;     // the host keeps the name for a device: it is present, and no file
+  // Why a name that is not present was not found: the host's cause when the name is not there
+  // (or a folder on its way is not), and otherwise what kept the host from looking (a folder it
+  // may not search, a failing medium).
+  HostError absence{};
 };
 
 // One entry of a folder, under the name the host lists it by.
@@ -196,8 +200,13 @@ class Host {
   // The entries of a folder, named as the program names files ("\" and "/" separate folders on
   // POSIX hosts, and letter case is looked up as for a file), without "." and "..", in the
   // order the host lists them. Nothing when the folder cannot be read; the current folder for
-  // an empty name.
-  virtual std::vector<FolderEntry> listFolder(std::string_view name) = 0;
+  // an empty name. The folder's name comes from the origin, and each entry is named as a name
+  // from there is spelt: on Windows in the origin's code page, and an entry that the code page
+  // cannot spell is left out, since no name from there could name it.
+  virtual std::vector<FolderEntry> listFolder(std::string_view name, NameOrigin origin) = 0;
+  std::vector<FolderEntry> listFolder(std::string_view name) {
+    return listFolder(name, NameOrigin::redirected);
+  }
   // Holds the file against every other writer for as long as it is open; a file that another
   // process holds so gives HostCause::heldByAnotherRun. Where the share mode of the open does
   // that already (Windows), it succeeds at once.
@@ -229,6 +238,12 @@ class Host {
   // the host has one, and its message, so that a person can look it up ("ENOSPC: No space left
   // on device"). Bytes of the system's; a terminal is to show them as it shows typed text.
   virtual std::string systemErrorText(int systemError) = 0;
+
+  // The characters of a name from the origin, one a character, as names are compared letter by
+  // letter: on Windows the characters the origin's code page gives its bytes (none when some
+  // bytes are no character of it); on POSIX hosts its bytes, which are the name whatever they
+  // stand for.
+  virtual std::u32string nameCharacters(std::string_view name, NameOrigin origin) = 0;
 
   virtual OsVersion osVersion() = 0;
   // Process-wide settings the program relies on, made once before anything else is opened: a

@@ -407,6 +407,9 @@ class PosixHost final : public Host {
     HostName resolved{.path = resolvedPath(name), .reachable = true};
     struct stat status {};
     resolved.present = ::stat(resolved.path.c_str(), &status) == 0;
+    if (!resolved.present) {
+      resolved.absence = lastError();
+    }
     resolved.folder = resolved.present && S_ISDIR(status.st_mode);
     return resolved;
   }
@@ -520,7 +523,7 @@ class PosixHost final : public Host {
     return result == 0 ? HostError{} : lastError();
   }
 
-  std::vector<FolderEntry> listFolder(std::string_view name) override {
+  std::vector<FolderEntry> listFolder(std::string_view name, NameOrigin /*origin*/) override {
     std::vector<FolderEntry> entries;
     if (!reachesHost(name)) {
       return entries;
@@ -570,6 +573,14 @@ class PosixHost final : public Host {
     text += ": ";
     text += std::strerror(systemError);
     return text;
+  }
+
+  std::u32string nameCharacters(std::string_view name, NameOrigin /*origin*/) override {
+    std::u32string characters;
+    for (const char byte : name) {
+      characters.push_back(static_cast<unsigned char>(byte));
+    }
+    return characters;
   }
 
   // Every POSIX system offers what the program asks of MS-DOS 2.0: handles and directories.

@@ -131,6 +131,46 @@ std::optional<std::wstring> wideText(std::string_view bytes, UINT codePage) {
   return wide;
 }
 
+// The bytes of the characters in the code page; nothing when the code page has no bytes for
+// some of them. What converts back to other characters (a character the code page lacks, given as
+// its default or its nearest) is none.
+std::optional<std::string> codePageText(std::wstring_view wide, UINT codePage) {
+  if (wide.empty()) {
+    return std::string();
+  }
+  const auto convert = [&](char* into, int room) {
+    return WideCharToMultiByte(codePage, 0, wide.data(), characterCount(wide.size()), into, room,
+                               nullptr, nullptr);
+  };
+  const int length = convert(nullptr, 0);
+  if (length == 0) {
+    return std::nullopt;
+  }
+  std::string text(static_cast<std::size_t>(length), '\0');
+  convert(text.data(), length);
+  if (wideText(text, codePage) != std::wstring(wide)) {
+    return std::nullopt;
+  }
+  return text;
+}
+
+// The code points of UTF-16 text, a pair of surrogates as the one character it stands for.
+std::u32string codePoints(std::wstring_view wide) {
+  std::u32string characters;
+  for (std::size_t at = 0; at < wide.size(); ++at) {
+    const auto unit = static_cast<char32_t>(wide[at]);
+    const bool pair = unit >= 0xD800 && unit < 0xDC00 && at + 1 < wide.size() &&
+                      wide[at + 1] >= 0xDC00 && wide[at + 1] < 0xE000;
+    if (pair) {
+      characters.push_back(0x10000 + ((unit - 0xD800) << 10U) +
+                           (static_cast<char32_t>(wide[++at]) - 0xDC00));
+    } else {
+      characters.push_back(unit);
+    }
+  }
+  return characters;
+}
+
 std::string utf8Text(std::wstring_view wide) {
   if (wide.empty()) {
     return {};
@@ -451,8 +491,11 @@ class Win32Host final : public Host {
     const DWORD attributes =
         resolved.device ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(wide->c_str());
     resolved.present = resolved.device || attributes != INVALID_FILE_ATTRIBUTES;
-    resolved.folder = attributes != INVALID_FILE_ATTRIBUTES &&
-                      (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    if (!resolved.present) {
+      resolved.absence = lastError();
+    }
+    resolved.folder =
+        attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     return resolved;
   }
 
@@ -513,31 +556,42 @@ class Win32Host final : public Host {
     return SetEndOfFile(win32Handle(handle)) ? HostError{} : lastError();
   }
 
-  std::vector<FolderEntry> listFolder(std::string_view name) override {
+  // The wide calls list every name the folder holds, whatever the code pages: the names come
+  // back in the code page of the folder's name, as the operator would have to give them.
+  std::vector<FolderEntry> listFolder(std::string_view name, NameOrigin origin) override {
     std::vector<FolderEntry> entries;
-    if (!reachesHost(name)) {
+    const UINT codePage = codePageOf(origin);
+    const std::optional<std::wstring> folder =
+        reachesHost(name) ? wideText(name, codePage) : std::nullopt;
+    if (!folder) {
       return entries;
     }
-    std::string pattern(name);
-    if (!pattern.empty() && pattern.back() != '\\' && pattern.back() != '/' &&
-        pattern.back() != ':') {
-      pattern += '\\';
+    std::wstring pattern = *folder;
+    if (!pattern.empty() && pattern.back() != L'\\' && pattern.back() != L'/' &&
+        pattern.back() != L':') {
+      pattern += L'\\';
     }
-    pattern += '*';
-    WIN32_FIND_DATAA found{};
-    const HANDLE search = FindFirstFileA(pattern.c_str(), &found);
+    pattern += L'*';
+    WIN32_FIND_DATAW found{};
+    const HANDLE search = FindFirstFileW(pattern.c_str(), &found);
     if (search == INVALID_HANDLE_VALUE) {
       return entries;
     }
     do {
-      const std::string_view entryName(found.cFileName);
-      if (entryName != "." && entryName != "..") {
-        entries.push_back(
-            {std::string(entryName), (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0});
+      const std::wstring_view entryName(found.cFileName);
+      if (entryName == L"." || entryName == L"..") {
+        continue;
       }
-    } while (FindNextFileA(search, &found));
+      if (const std::optional<std::string> spelt = codePageText(entryName, codePage)) {
+        entries.push_back({*spelt, (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0});
+      }
+    } while (FindNextFileW(search, &found));
     FindClose(search);
     return entries;
+  }
+
+  std::u32string nameCharacters(std::string_view name, NameOrigin origin) override {
+    return codePoints(wideText(name, codePageOf(origin)).value_or(std::wstring()));
   }
 
   bool sameFile(HostHandle first, HostHandle second) override {
@@ -592,9 +646,6 @@ class Win32Host final : public Host {
         return false;
       }
     }
-    // Names are converted by their origin before they reach the system; the folder listings,
-    // which go by the narrow file functions, take the OEM code page of DOS's names too.
-    SetFileApisToOEM();
     return true;
   }
 

@@ -159,7 +159,7 @@ TEST_F(ConversionRun, OnAConsoleTheLineAfterEachReplyStandsRightBelowIt) {
   expected += processingLines("opus\\USER.DAT", "simplex\\USERLIST.BBS");
   expected += progressLines(users);
   // The closing line is for the person at the terminal alone.
-  expected += "\r\n Converted 3 users into simplex\\USERLIST.BBS, a new list.";
+  expected += "\r\n Converted 3 users into simplex/USERLIST.BBS, a new list.";
   expected += lineEnd;
   EXPECT_EQ(result.output, expected);
   EXPECT_EQ(result.error, "");

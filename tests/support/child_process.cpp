@@ -167,8 +167,9 @@ int millisecondsLeft(Deadline deadline) {
   return left.count() > 0 ? static_cast<int>(left.count()) : 0;
 }
 
-bool readUntil(int descriptor, std::string& into, std::string_view text, Deadline deadline) {
-  while (text.empty() || into.find(text) == std::string::npos) {
+bool readUntil(int descriptor, std::string& into, std::string_view text, Deadline deadline,
+               std::size_t from) {
+  while (text.empty() || into.find(text, from) == std::string::npos) {
     pollfd watched{descriptor, POLLIN, 0};
     const int ready = ::poll(&watched, 1, millisecondsLeft(deadline));
     if (ready < 0 && errno == EINTR) {

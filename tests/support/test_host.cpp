@@ -225,9 +225,10 @@ platform::HostError TestHost::flushFolderOf(const platform::HostName& name) {
                        [&] { return platform::systemHost().flushFolderOf(name); });
 }
 
-std::vector<platform::FolderEntry> TestHost::listFolder(std::string_view name) {
-  record({.kind = CallKind::listFolder, .name = std::string(name)});
-  return platform::systemHost().listFolder(name);
+std::vector<platform::FolderEntry> TestHost::listFolder(std::string_view name,
+                                                        platform::NameOrigin origin) {
+  record({.kind = CallKind::listFolder, .name = std::string(name), .origin = origin});
+  return platform::systemHost().listFolder(name, origin);
 }
 
 bool TestHost::sameFile(HostHandle first, HostHandle second) {

@@ -128,7 +128,11 @@ class TestHost : public platform::Host {
                                    platform::FileSharing sharing) override;
   platform::OpenResult createNew(const platform::HostName& name, platform::FileAccess access,
                                  platform::FileSharing sharing) override;
-  std::vector<platform::FolderEntry> listFolder(std::string_view name) override;
+  std::vector<platform::FolderEntry> listFolder(std::string_view name,
+                                                platform::NameOrigin origin) override;
+  std::u32string nameCharacters(std::string_view name, platform::NameOrigin origin) override {
+    return platform::systemHost().nameCharacters(name, origin);
+  }
   platform::HostError truncateTo(platform::HostHandle handle, std::uint64_t length) override;
   platform::HostError lockAgainstWriters(platform::HostHandle handle) override;
   platform::HostError reserveRoom(platform::HostHandle handle, std::uint64_t length) override;
