@@ -96,6 +96,9 @@ class TestHost : public platform::Host {
   std::function<void(std::string_view)> afterErrorWrite;
   FileWriteHook fileWriteHook;
   FileReadHook fileReadHook;
+  // Called with the name before each open or create reaches the system, as another process may
+  // change the file system between a name's lookup and its open.
+  std::function<void(const platform::HostName&)> beforeOpen;
   // While fileReadHook is set, a read of a file gives at most this many bytes, as a host may
   // give fewer than asked: a hook that counts reads then counts slots. Nothing: as many as asked.
   std::optional<std::size_t> hookedReadLimit = 1024;
