@@ -217,7 +217,7 @@ TEST_F(ConversionRun, OnACaseInsensitiveVolumeUpdatesTheListThatIsThereInAnother
   }
   const FatVolume volume(dir / "volume");
   if (!volume.mounted()) {
-    GTEST_SKIP() << "no case-insensitive file system to test on: " << volume.unavailable();
+    GTEST_SKIP() << volume.unavailable() << " (for a case-insensitive file system)";
   }
   const auto users = threeUsers();
   fs::create_directories(dir / "volume/opus");

@@ -75,7 +75,7 @@ class SharedFolder : public ::testing::Test {
                       "points as before";
     }
     if (const std::string why = whyNoFilesOfAnotherUser(); !why.empty()) {
-      GTEST_SKIP() << "no second user: " << why;
+      GTEST_SKIP() << why;
     }
     fs::create_directory(dir / "opus");
     writeFile(dir / "opus/USER.DAT", opusFile(users));
@@ -126,7 +126,7 @@ TEST_P(LinksInASharedFolder, AreFollowedOnlyWhenTheyAreTheUsersOwnOrRoots) {
   const PlantedLinks& planted = GetParam();
   if (planted.runAs == RunAs::nobody) {
     if (const std::string why = whyNoRunAsNobody(); !why.empty()) {
-      GTEST_SKIP() << "no second user: " << why;
+      GTEST_SKIP() << why;
     }
   }
   for (const Link& link : planted.links) {

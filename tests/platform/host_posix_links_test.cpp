@@ -90,7 +90,7 @@ TEST_F(PosixLinks, EachTargetIsTakenFromTheFolderOfItsOwnLink) {
 // Where a link of another user leads, the program never goes: not to its file, not to create one.
 TEST_F(PosixLinks, ALinkOfAnotherUserIsThereButIsNeitherOpenedNorCreatedThrough) {
   if (const std::string why = testing::whyNoFilesOfAnotherUser(); !why.empty()) {
-    GTEST_SKIP() << "no second user: " << why;
+    GTEST_SKIP() << why;
   }
   testing::writeFile(dir / "FILE", "the file");
   testing::makeLinkOf(testing::nobody, "FILE", dir / "PLANTED");
@@ -118,9 +118,12 @@ TEST_F(PosixLinks, ALinkOfAnotherUserIsThereButIsNeitherOpenedNorCreatedThrough)
 // made as nobody, in a child process.
 TEST_F(PosixLinks, AnOwnLinkInAFolderThatMayNotBeReadIsFollowed) {
   if (::geteuid() == 0) {
-    const std::string why = testing::whyNoFilesOfAnotherUser() + testing::whyNoRunAsNobody();
+    std::string why = testing::whyNoFilesOfAnotherUser();
+    if (why.empty()) {
+      why = testing::whyNoRunAsNobody();
+    }
     if (!why.empty()) {
-      GTEST_SKIP() << "no second user: " << why;
+      GTEST_SKIP() << why;
     }
   }
   fs::create_directories(dir / "drop");
@@ -151,7 +154,7 @@ TEST_F(PosixLinks, AnOwnLinkInAFolderThatMayNotBeReadIsFollowed) {
 // person at the terminal is told whose link it is.
 TEST_F(PosixLinks, AListThatBecomesALinkOfAnotherUserBeforeItsOpenIsRefused) {
   if (const std::string why = testing::whyNoFilesOfAnotherUser(); !why.empty()) {
-    GTEST_SKIP() << "no second user: " << why;
+    GTEST_SKIP() << why;
   }
   const std::string secret(1000, 's');
   testing::writeFile(dir / "secret", secret);

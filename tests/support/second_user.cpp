@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "support/process.hpp"
+#include "support/set_up_skips.hpp"
 #include "support/temp_dir.hpp"
 
 namespace migral::testing {
@@ -25,8 +26,9 @@ std::string whyNoFilesOfAnotherUser() {
   const TempDir scratch;
   std::filesystem::create_symlink("nowhere", scratch / "link");
   if (::lchown((scratch / "link").c_str(), nobody, nobody) != 0) {
-    return std::string("a file cannot be given to another user here (lchown: ") +
-           std::strerror(errno) + "; it takes root, with CAP_CHOWN)";
+    return std::string(noSecondUser) +
+           "a file cannot be given to another user here (lchown: " + std::strerror(errno) +
+           "; it takes root, with CAP_CHOWN)";
   }
   return {};
 }
@@ -50,7 +52,7 @@ std::string whyNoRunAsNobody() {
   if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
     return {};
   }
-  return std::string("nothing can run as nobody here (") +
+  return std::string(noSecondUser) + "nothing can run as nobody here (" +
          std::strerror(WIFEXITED(status) ? WEXITSTATUS(status) : EINVAL) +
          "; it takes root, with CAP_SETUID and CAP_SETGID)";
 }

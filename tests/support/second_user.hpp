@@ -16,10 +16,10 @@ namespace migral::testing {
 // The user and group that own nothing.
 inline constexpr uid_t nobody = 65534;
 
-// Why files of another user cannot be made here; empty where they can.
+// Why files of another user cannot be made here, as a skip gives it; empty where they can.
 std::string whyNoFilesOfAnotherUser();
 
-// Why nothing can run as nobody here; empty where it can.
+// Why nothing can run as nobody here, as a skip gives it; empty where it can.
 std::string whyNoRunAsNobody();
 
 // Gives the file, or the symbolic link itself, to the user, group and all.
