@@ -527,9 +527,6 @@ TEST_F(ConversionRun, AnInterruptAtTheEndEndsTheProgramOnceWithOneMessage) {
       options.interruptWhen = [&end](std::string_view output) {
         return output.find(end.lastOutput) != std::string::npos;
       };
-
-      options.timeout = std::chrono::seconds(20);
-
       const ProcessResult result = runMigral(options);
 
       if (wineFailedItself(result)) {

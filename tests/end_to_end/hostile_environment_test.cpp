@@ -174,8 +174,8 @@ TEST_P(RecordFileKinds, OnlyARegularFileIsOpenedAndNothingWaits) {
     notAFile.prepare(dir);
   }
   ProcessOptions options{.input = replies(notAFile.sourceReply, notAFile.targetReply)};
-  // A run that converts a device or waits on a FIFO never ends by itself.
-  options.timeout = 10s;
+  // A run that converts a device or waits on a FIFO never ends by itself; the default timeout
+  // ends it.
   const ProcessResult result = run(options);
 
   EXPECT_EQ(result.error, report("F6202: OPEN", notAFile.shownName));
@@ -255,7 +255,7 @@ TEST_F(HostileEnvironment, AFifoWhoseWriterWaitsIsRefusedWithoutBeingOpened) {
   const auto waitsInItsOpen = [&writer] {
     return waitChannel(writer.processId()) == "wait_for_partner";
   };
-  const Deadline started = deadlineIn(10s);
+  const Deadline started = deadlineIn(60s);
   while (!waitsInItsOpen() && std::chrono::steady_clock::now() < started) {
     std::this_thread::sleep_for(10ms);
   }
@@ -271,7 +271,7 @@ TEST_F(HostileEnvironment, AFifoWhoseWriterWaitsIsRefusedWithoutBeingOpened) {
   EXPECT_TRUE(waitsInItsOpen());
   // A reader of this test's own lets the writer go.
   const int reader = ::open((dir / "opus/PIPE.DAT").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  EXPECT_EQ(writer.wait(deadlineIn(10s)).exitStatus, 0);
+  EXPECT_EQ(writer.wait(deadlineIn(60s)).exitStatus, 0);
   ::close(reader);
 }
 

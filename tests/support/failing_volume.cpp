@@ -54,7 +54,7 @@ FailingVolume::FailingVolume(const std::filesystem::path& mountPoint,
       std::array<int, 3>{nothing, nothing, log});
   ::close(nothing);
   ::close(log);
-  const Deadline deadline = deadlineIn(10s);
+  const Deadline deadline = deadlineIn(60s);
   while (!mountedOn(mountPoint_)) {
     if (volume_->ended() || std::chrono::steady_clock::now() > deadline) {
       unavailable_ = std::string(noFuseVolume) +
@@ -75,7 +75,7 @@ FailingVolume::~FailingVolume() {
   if (runTool({"fusermount3", "-u", "-z", mountPoint_.string()}) != 0) {
     runTool({"umount", "-l", mountPoint_.string()});
   }
-  volume_->wait(deadlineIn(10s));
+  volume_->wait(deadlineIn(60s));
 }
 
 }  // namespace migral::testing

@@ -56,6 +56,10 @@ class Terminal {
   // the command has closed the terminal.
   bool waitFor(std::string_view text);
   const std::string& output() const { return output_; }
+  // Waits until the command waits in the system, as waitUntilItWaitsInTheSystem tells it.
+  bool waitUntilItWaitsInTheSystem() {
+    return testing::waitUntilItWaitsInTheSystem(child_->processId(), deadline_);
+  }
   // The command's end, once it has ended; nothing while it runs.
   std::optional<ExitResult> ended() { return child_->ended(); }
   // Waits for the command to end and gives everything it wrote.
