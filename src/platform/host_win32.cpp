@@ -168,6 +168,24 @@ std::wstring systemName(const HostName& name) {
   return wideText(name.path, CP_UTF8).value_or(std::wstring());
 }
 
+// The longest part of a name that the file systems of Windows take, in UTF-16 units.
+constexpr std::size_t longestNamePart = 255;
+
+// Windows and wine report a longer part differently, if at all (wine as a folder not found), so
+// it is refused before the call, as POSIX hosts refuse it with ENAMETOOLONG.
+bool hasPartTooLong(std::wstring_view path) {
+  while (true) {
+    const std::size_t separator = path.find_first_of(L"\\/");
+    if (path.substr(0, separator).size() > longestNamePart) {
+      return true;
+    }
+    if (separator == std::wstring_view::npos) {
+      return false;
+    }
+    path.remove_prefix(separator + 1);
+  }
+}
+
 DWORD desiredAccess(FileAccess access) {
   switch (access) {
     case FileAccess::readWrite:
@@ -213,6 +231,9 @@ OpenResult openWith(const HostName& name, DWORD disposition, FileAccess access,
     return {.handle = HostHandle{}, .cause = HostCause::notAFile};
   }
   const std::wstring path = systemName(name);
+  if (hasPartTooLong(path)) {
+    return {.handle = HostHandle{}, .cause = HostCause::nameTooLong};
+  }
   const HANDLE handle = CreateFileW(path.c_str(), desiredAccess(access), shareMode(sharing),
                                     nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
