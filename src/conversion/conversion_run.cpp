@@ -79,19 +79,14 @@ io::TextField userListName(const io::TextField& directory) {
   return io::TextField::atLeast(nameFieldWidth, composed, directory.origin());
 }
 
-// An interrupt tells how many records the list holds: records 1 to recordNumber, once this one
-// is written.
-void writeListRecord(io::RecordFile& target, std::int32_t recordNumber,
-                     const TargetRecordBytes& targetBuffer) {
-  io::beginListRecord();
-  io::writeRecord(target, recordNumber, targetBuffer);
-  io::endListRecord(recordNumber);
-}
-
-// Each slot is translated where the read left it, straight into the record.
+// Each slot is translated where the read left it, straight into the record. An interrupt tells
+// how many records the list holds: records 1 to recordNumber, once this one is written. Where an
+// interrupt waits for the console writes, the user's line is written under the record's state,
+// so that no line follows the interrupt's and no write of a line adds a state of its own.
 void convertEveryUser(io::RecordFile& source, io::RecordFile& target) {
   TranslatedRecord record;
   console::ProgressLines progress;
+  const bool lineWithItsRecord = io::interruptsWaitForConsoleWrites();
   for (std::int32_t recordNumber = 1;; ++recordNumber) {
     const std::span<const char> slot =
         io::readRecordInOrder(source, recordNumber, sourcePrefixSize);
@@ -100,10 +95,17 @@ void convertEveryUser(io::RecordFile& source, io::RecordFile& target) {
     }
     const auto prefix = slot.first<sourcePrefixSize>();
     record.translate(prefix);
-    writeListRecord(target, recordNumber, record.bytes());
+    io::beginListRecord();
+    io::writeRecord(target, recordNumber, record.bytes());
+    if (!lineWithItsRecord) {
+      io::endListRecord(recordNumber);
+    }
     progress.show(recordNumber,
                   prefix.subspan<sourceLayout::userNameOffset, sourceLayout::userNameWidth>(),
                   record.level());
+    if (lineWithItsRecord) {
+      io::endListRecord(recordNumber);
+    }
     // No record number is left for a user past this one.
     if (recordNumber == io::lastRecordNumber) {
       SourceRecordBytes pastTheLast{};

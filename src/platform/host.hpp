@@ -254,6 +254,11 @@ class Host {
   // that answers an interrupt, where the host runs the handler on a thread of its own.
   [[noreturn]] virtual void waitForTheEnd() = 0;
 
+  // Whether the handler runs on a thread of its own, beside the program's (Windows), rather than
+  // in a signal handler on the program's own thread (POSIX): what the program's thread writes
+  // meanwhile could then reach the console after the interrupt's line.
+  virtual bool answersInterruptsBesideTheProgram() { return false; }
+
  private:
   std::optional<StandardTerminals> standardTerminals_;
 };

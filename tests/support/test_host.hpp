@@ -86,6 +86,9 @@ class TestHost : public platform::Host {
   // The program's answer to an interrupt, once it catches them; a test calls it as the host's
   // handler would.
   platform::InterruptHandler interruptHandler = nullptr;
+  // The host answers interrupts on a thread of its own, as Windows does; a test calls the answer
+  // on a thread of its own then.
+  bool answersBesideTheProgram = false;
 
   std::string output;  // everything standard output took
   std::string error;   // everything standard error took
@@ -152,6 +155,7 @@ class TestHost : public platform::Host {
     throw ProgramInterrupted{interrupt.value};
   }
   [[noreturn]] void waitForTheEnd() override { throw ProgramAwaitingEnd{}; }
+  bool answersInterruptsBesideTheProgram() override { return answersBesideTheProgram; }
 
  private:
   void record(HostCall call);
