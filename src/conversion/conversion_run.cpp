@@ -82,11 +82,12 @@ io::TextField userListName(const io::TextField& directory) {
 // Each slot is translated where the read left it, straight into the record. An interrupt tells
 // how many records the list holds: records 1 to recordNumber, once this one is written. Where an
 // interrupt waits for the console writes, the user's line is written under the record's state,
-// so that no line follows the interrupt's and no write of a line adds a state of its own.
-void convertEveryUser(io::RecordFile& source, io::RecordFile& target) {
+// so that no line follows the interrupt's and no write of a line adds a state of its own; the
+// loop is made for each way, so that a user costs no test of which.
+template <bool lineWithItsRecord>
+void convertUsers(io::RecordFile& source, io::RecordFile& target) {
   TranslatedRecord record;
   console::ProgressLines progress;
-  const bool lineWithItsRecord = io::interruptsWaitForConsoleWrites();
   for (std::int32_t recordNumber = 1;; ++recordNumber) {
     const std::span<const char> slot =
         io::readRecordInOrder(source, recordNumber, sourcePrefixSize);
@@ -97,13 +98,13 @@ void convertEveryUser(io::RecordFile& source, io::RecordFile& target) {
     record.translate(prefix);
     io::beginListRecord();
     io::writeRecord(target, recordNumber, record.bytes());
-    if (!lineWithItsRecord) {
+    if constexpr (!lineWithItsRecord) {
       io::endListRecord(recordNumber);
     }
     progress.show(recordNumber,
                   prefix.subspan<sourceLayout::userNameOffset, sourceLayout::userNameWidth>(),
                   record.level());
-    if (lineWithItsRecord) {
+    if constexpr (lineWithItsRecord) {
       io::endListRecord(recordNumber);
     }
     // No record number is left for a user past this one.
@@ -112,6 +113,14 @@ void convertEveryUser(io::RecordFile& source, io::RecordFile& target) {
       io::refuseRecordPastTheLastNumber(source, pastTheLast);
       return;
     }
+  }
+}
+
+void convertEveryUser(io::RecordFile& source, io::RecordFile& target) {
+  if (io::interruptsWaitForConsoleWrites()) {
+    convertUsers<true>(source, target);
+  } else {
+    convertUsers<false>(source, target);
   }
 }
 
