@@ -3,6 +3,7 @@
 #include "console/console_input.hpp"
 #include "io/failure_map.hpp"
 #include "io/failure_report.hpp"
+#include "io/interrupt_report.hpp"
 #include "platform/host.hpp"
 #include "platform/terminal_display.hpp"
 
@@ -151,11 +152,15 @@ void ConsoleOutput::writeText(std::string_view text) {
 }
 
 void ConsoleOutput::writeLineEnd() {
+  const bool held = io::beginConsoleWrite();
   checkLineEnd(lineEnd, platform::host().write(standardOutput(), lineEnd));
+  io::endConsoleWrite(held);
 }
 
 void writeToStandardOutput(std::string_view text) {
+  const bool held = io::beginConsoleWrite();
   checkText(text, platform::host().write(standardOutput(), text));
+  io::endConsoleWrite(held);
 }
 
 void continueLineEndAndText(std::string_view text, platform::Transfer put) {

@@ -115,17 +115,13 @@ io::TextField userListName(const io::TextField& directory) {
   return io::TextField::atLeast(nameFieldWidth, composed, directory.origin());
 }
 
-// An interrupt tells how many records the list holds: records 1 to recordNumber, once this one
-// is written.
-void writeListRecord(io::RecordFile& target, std::int32_t recordNumber,
-                     const TargetRecordBytes& targetBuffer) {
-  io::beginListRecord();
-  io::writeRecord(target, recordNumber, targetBuffer);
-  io::endListRecord(recordNumber);
-}
-
-// Each slot is translated where the read left it, straight into the record.
-void convertEveryUser(io::RecordFile& source, io::RecordFile& target) {
+// Each slot is translated where the read left it, straight into the record. An interrupt tells
+// how many records the list holds: records 1 to recordNumber, once this one is written. Where an
+// interrupt waits for the console writes, the user's line is written under the record's state,
+// so that no line follows the interrupt's and no write of a line adds a state of its own; the
+// loop is made for each way, so that a user costs no test of which.
+template <bool lineWithItsRecord>
+void convertUsers(io::RecordFile& source, io::RecordFile& target) {
   TranslatedRecord record;
   console::ProgressLines progress;
   for (std::int32_t recordNumber = 1;; ++recordNumber) {
@@ -136,16 +132,31 @@ void convertEveryUser(io::RecordFile& source, io::RecordFile& target) {
     }
     const auto prefix = slot.first<sourcePrefixSize>();
     record.translate(prefix);
-    writeListRecord(target, recordNumber, record.bytes());
+    io::beginListRecord();
+    io::writeRecord(target, recordNumber, record.bytes());
+    if constexpr (!lineWithItsRecord) {
+      io::endListRecord(recordNumber);
+    }
     progress.show(recordNumber,
                   prefix.subspan<sourceLayout::userNameOffset, sourceLayout::userNameWidth>(),
                   record.level());
+    if constexpr (lineWithItsRecord) {
+      io::endListRecord(recordNumber);
+    }
     // No record number is left for a user past this one.
     if (recordNumber == io::lastRecordNumber) {
       SourceRecordBytes pastTheLast{};
       io::refuseRecordPastTheLastNumber(source, pastTheLast);
       return;
     }
+  }
+}
+
+void convertEveryUser(io::RecordFile& source, io::RecordFile& target) {
+  if (io::interruptsWaitForConsoleWrites()) {
+    convertUsers<true>(source, target);
+  } else {
+    convertUsers<false>(source, target);
   }
 }
 

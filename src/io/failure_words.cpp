@@ -43,6 +43,9 @@ constexpr auto causeWords = std::to_array<CauseWords>({
      "it is a symbolic link to a file that is not there"},
     {HostCause::linkLoop, anyCode, Subject::any, named,
      "symbolic links in its name lead round in a loop"},
+    {HostCause::otherUsersLink, anyCode, Subject::any, left,
+     "it is, or leads through, a symbolic link of another user: only your own links and root's "
+     "are followed"},
     {HostCause::isFolder, anyCode, Subject::any, left, "it is a folder, not a file"},
     {HostCause::readOnlyFile, anyCode, Subject::any, left, "the file is read-only"},
     {HostCause::readOnlyMedium, anyCode, Subject::any, named, "the medium it is on is read-only"},
@@ -194,6 +197,10 @@ std::string failureWords(const FailureFacts& facts) {
     line += " is a file, not a folder";
   } else {
     line += cause.words;
+  }
+  // By number: a program linked statically has no name service to look a user's name up in.
+  if (facts.error.cause == HostCause::otherUsersLink) {
+    line += " (the link belongs to user " + std::to_string(facts.error.linkOwner) + ")";
   }
   if (cause.systemError == named && facts.error.systemError != 0 &&
       !facts.shownSystemError.empty()) {

@@ -45,6 +45,7 @@ void beginAfterAnotherState();
 
 // Around every write of a record to the list. An interrupt that comes while a record is
 // written takes effect once it is written, so that the count on the line is what the list holds.
+// Where interruptsWaitForConsoleWrites, the user's progress line is written before the end too.
 inline void beginListRecord() {
   using programEndState::ProgramState;
   ProgramState current = ProgramState::idle;
@@ -62,6 +63,19 @@ inline void endListRecord(std::int32_t recordsWritten) {
     programEndState::endWithTheWaitingInterrupt();
   }
 }
+
+// Where the host answers an interrupt beside the program's own thread (Windows), an interrupt
+// waits for each write of that thread to the console, as for a record of the list, and none of
+// its bytes reaches the console once the interrupt's line is decided. A host that answers in a
+// signal handler on the program's thread (POSIX) ends the program at once, whatever it writes: a
+// write that waits for a slow reader must not hold up the end. Set when interrupts are caught.
+bool interruptsWaitForConsoleWrites();
+
+// Around a write of the program's own thread to standard output or standard error, outside a
+// user's record and line. True where the write is held against an interrupt so; that is to be
+// given to endConsoleWrite once the write is done, which ends the program if an interrupt came.
+bool beginConsoleWrite();
+void endConsoleWrite(bool held);
 
 // The program begins to end by itself: a failure report, or the end steps and the exit status.
 // From now on an interrupt adds nothing. Where an interrupt's answer began to end the program

@@ -25,6 +25,7 @@ enum class HostCause : std::uint8_t {
   notAFolder,        // a name on the way to it is a file, not a folder
   linkLeadsNowhere,  // a symbolic link whose target is not there
   linkLoop,          // symbolic links that lead round in a loop
+  otherUsersLink,    // a symbolic link that is neither the user's nor root's, never followed
   isFolder,          // a folder where a file was expected
   readOnlyFile,      // the file has the read-only attribute
   readOnlyMedium,    // the medium or file system may not be written
@@ -52,6 +53,8 @@ enum class HostCause : std::uint8_t {
 struct HostError {
   HostCause cause = HostCause::none;
   int systemError = 0;
+  // For HostCause::otherUsersLink, the number of the user the link belongs to.
+  std::uint32_t linkOwner = 0;
 };
 
 // An open handle of the host; its value means nothing outside this layer.
@@ -83,8 +86,9 @@ struct OpenResult {
   HostCause cause = HostCause::none;
   std::uint64_t length = 0;  // the file's length in bytes when it was opened
   int systemError = 0;
+  std::uint32_t linkOwner = 0;  // as in HostError
   bool opened() const { return cause == HostCause::none; }
-  HostError error() const { return {cause, systemError}; }
+  HostError error() const { return {cause, systemError, linkOwner}; }
 };
 
 // A name looked up once, as the host uses it for every call on that file: on POSIX hosts its
@@ -264,6 +268,11 @@ class Host {
   // Waits, without using the processor, for another thread of the process to end it: the one
   // that answers an interrupt, where the host runs the handler on a thread of its own.
   [[noreturn]] virtual void waitForTheEnd() = 0;
+
+  // Whether the handler runs on a thread of its own, beside the program's (Windows), rather than
+  // in a signal handler on the program's own thread (POSIX): what the program's thread writes
+  // meanwhile could then reach the console after the interrupt's line.
+  virtual bool answersInterruptsBesideTheProgram() { return false; }
 
  private:
   std::optional<StandardTerminals> standardTerminals_;

@@ -6,6 +6,7 @@
 #define WIN32_LEAN_AND_MEAN
 #define NOMINMAX
 #include <windows.h>
+#include <winternl.h>
 
 #include <algorithm>
 #include <array>
@@ -208,6 +209,24 @@ std::wstring systemName(const HostName& name) {
   return wideText(name.path, CP_UTF8).value_or(std::wstring());
 }
 
+// The longest part of a name that the file systems of Windows take, in UTF-16 units.
+constexpr std::size_t longestNamePart = 255;
+
+// Windows and wine report a longer part differently, if at all (wine as a folder not found), so
+// it is refused before the call, as POSIX hosts refuse it with ENAMETOOLONG.
+bool hasPartTooLong(std::wstring_view path) {
+  while (true) {
+    const std::size_t separator = path.find_first_of(L"\\/");
+    if (path.substr(0, separator).size() > longestNamePart) {
+      return true;
+    }
+    if (separator == std::wstring_view::npos) {
+      return false;
+    }
+    path.remove_prefix(separator + 1);
+  }
+}
+
 DWORD desiredAccess(FileAccess access) {
   switch (access) {
     case FileAccess::readWrite:
@@ -253,6 +272,9 @@ OpenResult openWith(const HostName& name, DWORD disposition, FileAccess access,
     return {.handle = HostHandle{}, .cause = HostCause::notAFile};
   }
   const std::wstring path = systemName(name);
+  if (hasPartTooLong(path)) {
+    return {.handle = HostHandle{}, .cause = HostCause::nameTooLong};
+  }
   const HANDLE handle = CreateFileW(path.c_str(), desiredAccess(access), shareMode(sharing),
                                     nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
@@ -308,12 +330,32 @@ constexpr UINT lastIsoCodePage = 28605;
 // the room FormatMessage gives no message at all.
 constexpr std::size_t systemMessageRoom = 512;
 
-// How long a read of the console that Ctrl-C broke off leaves the interrupt's handler to end the
-// program before it goes on; in milliseconds.
-constexpr DWORD interruptGrace = 1000;
-
 // Set once, before the console control handler is installed.
 InterruptHandler programInterruptHandler = nullptr;
+
+// Set by the console control handler once the program's answer to an interrupt has returned, the
+// program going on; made before the handler is installed.
+HANDLE interruptAnswered = nullptr;
+// The process was started with Ctrl-C ignored: no handler answers the key.
+bool interruptKeyIgnored = false;
+
+// Windows keeps whether Ctrl-C is ignored (SetConsoleCtrlHandler(NULL, TRUE), which a start with
+// CREATE_NEW_PROCESS_GROUP makes for the new process) in bit 0 of the ConsoleFlags of the
+// process's parameters. No call reads it back, and winternl.h leaves the field unnamed, in the
+// second of its Reserved2 words; wine keeps it there too.
+#if defined(__GNUC__)
+#pragma GCC diagnostic push
+// GCC takes the segment read of NtCurrentTeb for a read past an empty array.
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#endif
+bool startedWithTheInterruptKeyIgnored() {
+  const RTL_USER_PROCESS_PARAMETERS* const parameters =
+      NtCurrentTeb()->ProcessEnvironmentBlock->ProcessParameters;
+  return (reinterpret_cast<std::uintptr_t>(parameters->Reserved2[1]) & 1U) != 0;
+}
+#if defined(__GNUC__)
+#pragma GCC diagnostic pop
+#endif
 
 // A program started by a double-click in Explorer has a console window of its own, which closes
 // when the program ends, taking its last lines or its failure report with it. There it asks for
@@ -382,6 +424,7 @@ BOOL WINAPI onConsoleControl(DWORD event) {
     ExitProcess(static_cast<UINT>(closingStatus.load()));
   }
   programInterruptHandler(HostInterrupt{static_cast<int>(event)});
+  SetEvent(interruptAnswered);
   Sleep(INFINITE);
   return TRUE;
 }
@@ -425,15 +468,25 @@ class Win32Host final : public Host {
   }
 
   // On the console, a line that begins with Ctrl-Z reads as 0 bytes: the end of the input. So
-  // does a read that Ctrl-C broke off; the interrupt's handler, on its own thread, is ending the
-  // program then, and must not be taken over by a report of the end of the input.
+  // does a read that Ctrl-C broke off; the interrupt's handler, on its own thread, then ends the
+  // program, which must not be taken over by a report of the end of the input. The read waits
+  // for the handler's answer, and is made again where the answer leaves the program going on, or
+  // where no handler comes at all: Ctrl-C is ignored.
   Transfer read(HostHandle handle, std::span<char> buffer) override {
     DWORD got = 0;
-    SetLastError(ERROR_SUCCESS);
-    if (ReadFile(win32Handle(handle), buffer.data(), transferSize(buffer.size()), &got, nullptr)) {
-      if (got == 0 && GetLastError() == ERROR_OPERATION_ABORTED) {
-        Sleep(interruptGrace);
+    bool succeeded = false;
+    while (true) {
+      SetLastError(ERROR_SUCCESS);
+      succeeded = ReadFile(win32Handle(handle), buffer.data(), transferSize(buffer.size()), &got,
+                           nullptr) != 0;
+      if (!succeeded || got != 0 || GetLastError() != ERROR_OPERATION_ABORTED) {
+        break;
       }
+      if (interruptAnswered != nullptr && !interruptKeyIgnored) {
+        WaitForSingleObject(interruptAnswered, INFINITE);
+      }
+    }
+    if (succeeded) {
       return {got, HostCause::none};
     }
     const HostError error = lastError();
@@ -663,6 +716,8 @@ class Win32Host final : public Host {
   // A process started with Ctrl-C ignored is not sent it; the system keeps that apart.
   void catchInterrupts(InterruptHandler handler) override {
     programInterruptHandler = handler;
+    interruptKeyIgnored = startedWithTheInterruptKeyIgnored();
+    interruptAnswered = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     SetConsoleCtrlHandler(onConsoleControl, TRUE);
   }
 
@@ -675,6 +730,9 @@ class Win32Host final : public Host {
       Sleep(INFINITE);
     }
   }
+
+  // The console control handler runs on a thread that the system makes for each event.
+  bool answersInterruptsBesideTheProgram() override { return true; }
 };
 
 }  // namespace

@@ -14,8 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "support/private_mounts.hpp"
 #include "support/process.hpp"
 #include "support/program_target.hpp"
+#include "support/set_up_skips.hpp"
 #include "support/temp_dir.hpp"
 #include "support/terminal.hpp"
 #include "support/user_records.hpp"
@@ -90,9 +92,6 @@ class WordsOnATerminal : public ::testing::Test {
   const std::vector<OpusUser> users = numberedUsers(5);
 };
 
-// The exit status a script gives when the machine does not allow what the case needs.
-constexpr int cannotSetUp = 77;
-
 // What the case needs beyond files it prepares.
 enum class Surroundings {
   plain,
@@ -142,13 +141,18 @@ class FailureOnATerminal : public WordsOnATerminal,
     const std::string script =
         "mount -t tmpfs -o size=4k tmpfs simplex || exit 77; \"$0\"; status=$?; "
         "cp simplex/USERLIST.BBS list.out; exit $status";
-    return {"unshare", "--mount", "--propagation", "private",
-            "sh",      "-c",      script,          migralCommand().front()};
+    return withMountsOfItsOwn(script, {migralCommand().front()});
   }
 };
 
 TEST_P(FailureOnATerminal, FollowsTheReportWithAPlainLineThatAFileNeverGets) {
   const FailureCase& failure = GetParam();
+  const bool fullMedium = failure.surroundings == Surroundings::fullMedium;
+  if (fullMedium) {
+    if (const std::string why = whyNoMountTableOfItsOwn(); !why.empty()) {
+      GTEST_SKIP() << why;
+    }
+  }
   std::optional<HeldList> held;
   if (failure.surroundings == Surroundings::listHeld) {
     held.emplace(dir / "simplex/USERLIST.BBS");
@@ -159,9 +163,8 @@ TEST_P(FailureOnATerminal, FollowsTheReportWithAPlainLineThatAFileNeverGets) {
   writeFile(dir / "opus/MANY.DAT", opusFile(numberedUsers(40)));
 
   const TerminalResult onTerminal = run(failure.keys, ErrorTo::terminal, command(failure));
-  const bool fullMedium = failure.surroundings == Surroundings::fullMedium;
-  if (fullMedium && onTerminal.end.exitStatus == cannotSetUp) {
-    GTEST_SKIP() << "a tmpfs in a private mount table cannot be made here";
+  if (fullMedium && onTerminal.end.exitStatus == cannotMakeTheMounts) {
+    GTEST_SKIP() << noMount << "a tmpfs of 4 KiB cannot be mounted in a mount table of its own";
   }
   const std::string& plainLine = failure.plainLine;
   if (fullMedium) {

@@ -377,6 +377,25 @@ TEST_F(WindowsBuild, AnOperandNamesAnyFileTheSystemHolds) {
   EXPECT_EQ(readFile(dir / "simplex/USERLIST.BBS"), listBytes);
 }
 
+// A part of a name is at most 255 UTF-16 units long on the file systems of Windows; a longer one
+// is an invalid name (F6412), as it is on a POSIX host, and never a folder that is not there, as
+// wine would give it. The count is of UTF-16 units: a character beyond the 16-bit ones takes two.
+TEST_F(WindowsBuild, ANamePartLongerThanWindowsTakesIsAnInvalidName) {
+  MIGRAL_SKIP_UNLESS_WINDOWS_BUILD("the names of Windows are counted in UTF-16 units");
+  std::string clefs;
+  for (int clef = 0; clef < 128; ++clef) {
+    clefs += "\U0001D11E";
+  }
+  for (const std::string& folder : {"C:\\" + std::string(300, 'L'), clefs}) {
+    const ProcessResult result = runMigral({.workingDirectory = dir.path(),
+                                            .extraArguments = {"opus\\USER.DAT", folder},
+                                            .environment = utf8Locale});
+
+    EXPECT_EQ(result.error, "\r\nrun-time error F6412: OPEN(" + folder + "\\USERLIST.BBS)\r\n\r\n");
+    EXPECT_EQ(result.exitStatus, 1);
+  }
+}
+
 // Windows keeps these names for devices in every folder; opening one opens a serial port, a
 // printer or the console. They are present, and never opened: the report shows the name as a
 // device name shows.

@@ -66,6 +66,12 @@ class ChildProcess {
   std::optional<ExitResult> end_;
 };
 
+// Waits until the process waits in the system for data or for room: blocked in a read, a write,
+// a poll or a select, as /proc/PID/syscall shows it on Linux. False when the deadline comes
+// first; true once it waits there, and at once where the system does not show it, so that a test
+// can only go on.
+bool waitUntilItWaitsInTheSystem(pid_t process, Deadline deadline);
+
 // Reads what the descriptor gives into the string until it holds the text past its first `from`
 // bytes (true), or until the end of the data or the deadline (false). An empty text reads up to
 // the end of the data and gives true when that came before the deadline.

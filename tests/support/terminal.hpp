@@ -62,6 +62,10 @@ class Terminal {
   // foreground are sent SIGWINCH.
   void resize(unsigned short columns, unsigned short rows);
   const std::string& output() const { return output_; }
+  // Waits until the command waits in the system, as waitUntilItWaitsInTheSystem tells it.
+  bool waitUntilItWaitsInTheSystem() {
+    return testing::waitUntilItWaitsInTheSystem(child_->processId(), deadline_);
+  }
   // The command's end, once it has ended; nothing while it runs.
   std::optional<ExitResult> ended() { return child_->ended(); }
   // Waits for the command to end and gives everything it wrote.

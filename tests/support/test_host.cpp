@@ -162,6 +162,9 @@ platform::HostName TestHost::resolveName(std::string_view name, platform::NameOr
 platform::OpenResult TestHost::openPresent(const platform::HostName& name,
                                            platform::FileAccess access,
                                            platform::FileSharing sharing) {
+  if (beforeOpen) {
+    beforeOpen(name);
+  }
   const auto result = platform::systemHost().openPresent(name, access, sharing);
   record({.kind = CallKind::openPresent,
           .handle = result.handle,
@@ -174,6 +177,9 @@ platform::OpenResult TestHost::openPresent(const platform::HostName& name,
 platform::OpenResult TestHost::createNew(const platform::HostName& name,
                                          platform::FileAccess access,
                                          platform::FileSharing sharing) {
+  if (beforeOpen) {
+    beforeOpen(name);
+  }
   const auto result = platform::systemHost().createNew(name, access, sharing);
   record({.kind = CallKind::createNew,
           .handle = result.handle,
