@@ -3,6 +3,7 @@
 #include "console/console_input.hpp"
 #include "io/failure_map.hpp"
 #include "io/failure_report.hpp"
+#include "io/interrupt_report.hpp"
 #include "platform/host.hpp"
 #include "platform/terminal_display.hpp"
 
@@ -63,10 +64,21 @@ LineItem LineItem::typedText(std::string_view text) {
   return {text, TextKind::typed};
 }
 
+LineItem LineItem::pastableName(std::string_view name) {
+  return {name, TextKind::pastable};
+}
+
 void LineItem::appendTo(std::string& record,
                         std::optional<platform::TerminalEncoding> terminal) const {
   if (number_) {
     appendNumber(record, *number_);
+  } else if (kind_ == TextKind::pastable) {
+    const std::string pasted = platform::pastableName(text_);
+    if (terminal) {
+      platform::appendTypedText(record, pasted, *terminal);
+    } else {
+      record += pasted;
+    }
   } else if (!terminal || kind_ == TextKind::own) {
     record.append(text_);
   } else if (kind_ == TextKind::dos) {
@@ -140,11 +152,15 @@ void ConsoleOutput::writeText(std::string_view text) {
 }
 
 void ConsoleOutput::writeLineEnd() {
+  const bool held = io::beginConsoleWrite();
   checkLineEnd(lineEnd, platform::host().write(standardOutput(), lineEnd));
+  io::endConsoleWrite(held);
 }
 
 void writeToStandardOutput(std::string_view text) {
+  const bool held = io::beginConsoleWrite();
   checkText(text, platform::host().write(standardOutput(), text));
+  io::endConsoleWrite(held);
 }
 
 void continueLineEndAndText(std::string_view text, platform::Transfer put) {

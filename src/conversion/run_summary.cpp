@@ -13,6 +13,7 @@ struct Tense {
   std::string_view oneFromBefore;
   std::string_view manyFromBefore;
   std::string_view andSoAreItsLast;
+  std::string_view andSoIsItsLastByte;
   std::string_view nothingFromBefore;
 };
 
@@ -24,6 +25,7 @@ constexpr Tense done{
     .oneFromBefore = " is from before",
     .manyFromBefore = " are from before",
     .andSoAreItsLast = ", and so are its last ",
+    .andSoIsItsLastByte = ", and so is its last byte",
     .nothingFromBefore = "; nothing in it is from before.",
 };
 
@@ -35,6 +37,7 @@ constexpr Tense wouldBeDone{
     .oneFromBefore = " would stay from before",
     .manyFromBefore = " would stay from before",
     .andSoAreItsLast = ", and so would its last ",
+    .andSoIsItsLastByte = ", and so would its last byte",
     .nothingFromBefore = "; nothing in it would stay from before.",
 };
 
@@ -43,6 +46,10 @@ constexpr std::string_view unconfirmed =
 
 std::string usersConverted(std::int32_t count) {
   return std::to_string(count) + (count == 1 ? " user" : " users");
+}
+
+std::string bytesOf(std::int64_t count) {
+  return std::to_string(count) + (count == 1 ? " byte" : " bytes");
 }
 
 // The records of the list that this run did not write, from the first one after its own: whole
@@ -58,13 +65,17 @@ std::string leftFromBefore(const ListAtTheEnd& list, const Tense& tense) {
     text = "records " + std::to_string(firstOld) + " to " + std::to_string(wholeRecords) +
            std::string(tense.manyFromBefore);
   }
-  if (partBytes != 0) {
+  if (partBytes == 1) {
+    text += text.empty() ? "its last byte" + std::string(tense.oneFromBefore)
+                         : std::string(tense.andSoIsItsLastByte);
+  } else if (partBytes != 0) {
     const std::string bytes = std::to_string(partBytes);
     text += text.empty() ? "its last " + bytes + " bytes" + std::string(tense.manyFromBefore)
                          : std::string(tense.andSoAreItsLast) + bytes + " bytes";
-    text += ", for its length of " + std::to_string(list.lengthBefore) +
-            " bytes is not a whole number of " + std::to_string(list.recordLength) +
-            "-byte records";
+  }
+  if (partBytes != 0) {
+    text += ", for its length of " + bytesOf(list.lengthBefore) + " is not a whole number of " +
+            std::to_string(list.recordLength) + "-byte records";
   }
   return text;
 }

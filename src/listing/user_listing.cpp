@@ -5,6 +5,7 @@
 
 #include "console/console_output.hpp"
 #include "io/failure_report.hpp"
+#include "io/interrupt_report.hpp"
 #include "io/record_file.hpp"
 #include "listing/listing_writer.hpp"
 #include "listing/user_columns.hpp"
@@ -62,7 +63,9 @@ void reportBytesLeftOver(std::string_view fileName, std::int64_t bytes) {
                      : " bytes at the end are less than a record and are not shown";
   line += platform::hostLineEnd;
   platform::Host& host = platform::host();
+  const bool held = io::beginConsoleWrite();
   host.write(host.standardHandle(platform::StandardStream::error), line);
+  io::endConsoleWrite(held);
 }
 
 template <typename Layout>

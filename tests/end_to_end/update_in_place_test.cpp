@@ -294,7 +294,8 @@ struct DryRunCase {
   std::vector<std::string> arguments;
   std::function<void(const fs::path& folder)> prepare;
   std::string targetReply;
-  std::string lastLine;  // where the run converts; LIST stands for the list's name
+  // Where the run converts; {list} stands for the list's name, as a person pastes it back.
+  std::string lastLine;
 };
 
 void PrintTo(const DryRunCase& dryRun, std::ostream* stream) {
@@ -340,10 +341,10 @@ TEST_P(DryRun, DoesAllButTheChangeAndLeavesTheTreeAsItWas) {
     return;
   }
   std::string lastLine = dryRun.lastLine;
-  const std::string listName = dryRun.targetReply + "\\USERLIST.BBS";
-  for (std::size_t at = lastLine.find("LIST"); at != std::string::npos;
-       at = lastLine.find("LIST", at + listName.size())) {
-    lastLine.replace(at, 4, listName);
+  const std::string listName = dryRun.targetReply + "/USERLIST.BBS";
+  for (std::size_t at = lastLine.find("{list}"); at != std::string::npos;
+       at = lastLine.find("{list}", at + listName.size())) {
+    lastLine.replace(at, 6, listName);
   }
   EXPECT_EQ(real.exitStatus, 0) << real.error;
   EXPECT_EQ(rehearsed.output, real.output + lastLine + "\r\n");
@@ -352,13 +353,13 @@ TEST_P(DryRun, DoesAllButTheChangeAndLeavesTheTreeAsItWas) {
 INSTANTIATE_TEST_SUITE_P(
     EachList, DryRun,
     ::testing::Values(
-        DryRunCase{"ANewList", {}, {}, "simplex", " Would convert 3 users into LIST, a new list."},
+        DryRunCase{"ANewList", {}, {}, "simplex", " Would convert 3 users into {list}, a new list."},
         DryRunCase{"AListInANewFolder", {}, {}, "new", ""},
         DryRunCase{"ALongerList",
                    {},
                    [](const fs::path& folder) { writeFile(folder / "USERLIST.BBS", oldList(20)); },
                    "simplex",
-                   " Would convert 3 users into LIST; records 4 to 20 would stay from before; "
+                   " Would convert 3 users into {list}; records 4 to 20 would stay from before; "
                    "delete the list first for a list of these 3 users only."},
         DryRunCase{"ALongerListBackedUp",
                    {"--backup=numbered"},
@@ -367,9 +368,9 @@ INSTANTIATE_TEST_SUITE_P(
                      writeFile(folder / "USERLIST.BBS.~1~", oldList(2));
                    },
                    "simplex",
-                   " Would convert 3 users into LIST; would copy it to LIST.~2~ first; records 4 "
-                   "to 20 would stay from before; delete the list first for a list of these 3 "
-                   "users only."},
+                   " Would convert 3 users into {list}; would copy it to 'simplex/USERLIST.BBS.~2~' "
+                   "first; records 4 to 20 would stay from before; delete the list first for a "
+                   "list of these 3 users only."},
         DryRunCase{"AReadOnlyList",
                    {},
                    [](const fs::path& folder) {

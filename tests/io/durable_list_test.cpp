@@ -302,9 +302,10 @@ TEST(ListOnTheMedium, AFlushTheFileSystemDoesNotOfferIsToldInTheClosingLine) {
 
     const testing::RunEnd end = runOver(host, dir);
 
-    const std::string closing = " Converted 3 users into " + (dir / "simplex").string() +
-                                "\\USERLIST.BBS, a new list. Its file system could not confirm "
-                                "that the records are on the medium.";
+    const std::string closing = " Converted 3 users into " +
+                                (dir / "simplex" / "USERLIST.BBS").string() +
+                                ", a new list. Its file system could not confirm that the records "
+                                "are on the medium.";
     EXPECT_EQ(end.status, 0);
     EXPECT_EQ(end.error, "");
     EXPECT_EQ(end.output.ends_with(closing + "\r\n"), terminal) << end.output;
@@ -323,7 +324,7 @@ TEST(ListOnTheMedium, AFailedFlushSaysTheRecordsMayNotBeOnTheMedium) {
 
   const testing::RunEnd end = runOver(host, dir);
 
-  const std::string list = (dir / "simplex").string() + "\\USERLIST.BBS";
+  const std::string list = (dir / "simplex/USERLIST.BBS").string();
   EXPECT_EQ(end.status, 1);
   EXPECT_EQ(end.error.substr(0, writeReport("F6422", dir).size()), writeReport("F6422", dir));
   EXPECT_NE(end.error.find("; records 1 to 3 were handed to the system for " + list +

@@ -256,8 +256,10 @@ TEST(BackupMade, IsNamedOnATerminal) {
     const std::string creating = " Creating SIMPLEX: " + listName;
     const std::size_t at = end.output.find(creating);
     ASSERT_NE(at, std::string::npos);
-    const std::string backupLine =
-        "\r\n Copied the old list to " + listName + "~ first.\r\n          1 USER 1";
+    // Named as a person pastes it back: the "~" is quoted for the shells.
+    const std::string backupLine = "\r\n Copied the old list to '" +
+                                   (dir / "simplex" / "USERLIST.BBS~").string() +
+                                   "' first.\r\n          1 USER 1";
     EXPECT_EQ(end.output.compare(at + creating.size(), backupLine.size(), backupLine) == 0,
               terminal)
         << end.output;

@@ -107,10 +107,12 @@ TEST_P(PartOfARecordStored, LeavesEveryRecordAsItWasOrNewOrSaysWhichIsNeither) {
   const std::string listName = (dir / "simplex").string() + "\\USERLIST.BBS";
   const std::string report = "\r\nrun-time error F6422: WRITE(" + listName + ")\r\n\r\n";
   const int written = write.partRecord - 1;
+  // The plain line names the list as a person pastes it back.
+  const std::string pastable = (dir / "simplex" / "USERLIST.BBS").string();
   const std::string plainLine =
-      "migral: could not write " + listName +
+      "migral: could not write " + pastable +
       ", because the medium is full (ENOSPC: No space left on device); records 1 to " +
-      std::to_string(written) + " were written to " + listName +
+      std::to_string(written) + " were written to " + pastable +
       ", and no other byte of it or of the OPUS file changed.\r\n";
   EXPECT_EQ(end.status, 1);
   EXPECT_EQ(end.error, report + (write.note.empty() ? plainLine
