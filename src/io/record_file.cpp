@@ -393,6 +393,11 @@ void openForDryRun(RecordFile& file, platform::NameOrigin origin) {
   }
   const platform::OpenResult readable =
       system.openPresent(name, FileAccess::readOnly, platform::FileSharing::anyone);
+  // A refusal of the file itself, not of reading it (a link of another user, a device, a
+  // folder), is what every attempt of the update would meet.
+  if (!readable.opened() && readable.cause != HostCause::noPermission) {
+    failRecordFile(IoOperation::open, file.name, readable.error());
+  }
   const platform::WriteCheck writable = system.checkWriteAccess(name);
   const bool mayWrite = writable.refusal.cause == HostCause::none;
   if (readable.opened()) {

@@ -18,6 +18,7 @@
 
 #include "support/process.hpp"
 #include "support/program_target.hpp"
+#include "support/second_user.hpp"
 #include "support/temp_dir.hpp"
 #include "support/user_records.hpp"
 
@@ -296,6 +297,7 @@ struct DryRunCase {
   std::string targetReply;
   // Where the run converts; {list} stands for the list's name, as a person pastes it back.
   std::string lastLine;
+  bool needsAnotherUser = false;
 };
 
 void PrintTo(const DryRunCase& dryRun, std::ostream* stream) {
@@ -307,6 +309,10 @@ class DryRun : public UpdateInPlace, public ::testing::WithParamInterface<DryRun
 TEST_P(DryRun, DoesAllButTheChangeAndLeavesTheTreeAsItWas) {
   const DryRunCase& dryRun = GetParam();
   MIGRAL_SKIP_ON_WINDOWS_BUILD("the times and the locks of a POSIX host");
+  if (const std::string why = dryRun.needsAnotherUser ? whyNoFilesOfAnotherUser() : "";
+      !why.empty()) {
+    GTEST_SKIP() << why;
+  }
   if (dryRun.prepare) {
     dryRun.prepare(dir / "simplex");
   }
@@ -353,7 +359,8 @@ TEST_P(DryRun, DoesAllButTheChangeAndLeavesTheTreeAsItWas) {
 INSTANTIATE_TEST_SUITE_P(
     EachList, DryRun,
     ::testing::Values(
-        DryRunCase{"ANewList", {}, {}, "simplex", " Would convert 3 users into {list}, a new list."},
+        DryRunCase{
+            "ANewList", {}, {}, "simplex", " Would convert 3 users into {list}, a new list."},
         DryRunCase{"AListInANewFolder", {}, {}, "new", ""},
         DryRunCase{"ALongerList",
                    {},
@@ -361,16 +368,17 @@ INSTANTIATE_TEST_SUITE_P(
                    "simplex",
                    " Would convert 3 users into {list}; records 4 to 20 would stay from before; "
                    "delete the list first for a list of these 3 users only."},
-        DryRunCase{"ALongerListBackedUp",
-                   {"--backup=numbered"},
-                   [](const fs::path& folder) {
-                     writeFile(folder / "USERLIST.BBS", oldList(20));
-                     writeFile(folder / "USERLIST.BBS.~1~", oldList(2));
-                   },
-                   "simplex",
-                   " Would convert 3 users into {list}; would copy it to 'simplex/USERLIST.BBS.~2~' "
-                   "first; records 4 to 20 would stay from before; delete the list first for a "
-                   "list of these 3 users only."},
+        DryRunCase{
+            "ALongerListBackedUp",
+            {"--backup=numbered"},
+            [](const fs::path& folder) {
+              writeFile(folder / "USERLIST.BBS", oldList(20));
+              writeFile(folder / "USERLIST.BBS.~1~", oldList(2));
+            },
+            "simplex",
+            " Would convert 3 users into {list}; would copy it to 'simplex/USERLIST.BBS.~2~' "
+            "first; records 4 to 20 would stay from before; delete the list first for a "
+            "list of these 3 users only."},
         DryRunCase{"AReadOnlyList",
                    {},
                    [](const fs::path& folder) {
@@ -384,7 +392,17 @@ INSTANTIATE_TEST_SUITE_P(
                    {},
                    [](const fs::path& folder) { writeFile(folder / "USERLIST.BBS", oldList(20)); },
                    "simplex",
-                   ""}),
+                   ""},
+        // A link of another user is never followed, by the run or by its dry run.
+        DryRunCase{"AListThatIsALinkOfAnotherUser",
+                   {},
+                   [](const fs::path& folder) {
+                     writeFile(folder / "OTHER.BBS", oldList(20));
+                     makeLinkOf(nobody, "OTHER.BBS", folder / "USERLIST.BBS");
+                   },
+                   "simplex",
+                   "",
+                   true}),
     [](const auto& tested) { return std::string(tested.param.name); });
 
 }  // namespace
