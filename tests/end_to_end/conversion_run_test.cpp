@@ -1,15 +1,13 @@
 // The whole program, started as a process over real files: the dialogue byte for byte, the user
 // list it leaves behind, the failure reports and the exit status.
 
+#include <fcntl.h>
 #include <sys/stat.h>
-#ifdef __linux__
-#include <sys/vfs.h>
-#endif
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <array>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -659,24 +657,7 @@ INSTANTIATE_TEST_SUITE_P(EverySignal, InterruptedRun, ::testing::Values(SIGINT, 
                            }
                          });
 
-// Whether a file holds room on its medium past its end: more blocks than its length takes. Only a
-// file system that keeps room reserved past a file's end among its blocks, as ext4, XFS and tmpfs
-// do, tells it; elsewhere the reason why not.
-std::string whyAllocationTellsNothing(const fs::path& folder) {
-#ifdef __linux__
-  struct statfs medium {};
-  constexpr std::array<decltype(medium.f_type), 3> counting = {0xEF53, 0x58465342, 0x01021994};
-  if (::statfs(folder.c_str(), &medium) == 0 &&
-      std::find(counting.begin(), counting.end(), medium.f_type) != counting.end()) {
-    return {};
-  }
-#else
-  static_cast<void>(folder);
-#endif
-  return "the tests' folder is on none of Linux's ext4, XFS and tmpfs, whose allocated blocks "
-         "tell the room a file holds";
-}
-
+// Whether a file holds room on its medium past its end: more blocks than its length takes.
 bool holdsRoomPastItsEnd(const fs::path& file) {
   struct stat status {};
   if (::stat(file.c_str(), &status) != 0) {
@@ -687,6 +668,28 @@ bool holdsRoomPastItsEnd(const fs::path& file) {
   return static_cast<std::uintmax_t>(status.st_blocks) * 512 > whole;
 }
 
+// Whether the folder's file system keeps room reserved past a file's end, and counts it among the
+// file's blocks, as ext4, XFS, Btrfs and tmpfs do: a probe gets a mebibyte past its end. Where it
+// does not, no run can leave room there to give back.
+bool keepsRoomPastAnEnd(const fs::path& folder) {
+#ifdef __linux__
+  const fs::path probe = folder / "probe";
+  const int descriptor = ::open(probe.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (descriptor < 0) {
+    return false;
+  }
+  constexpr off_t probeRoom = 1 << 20;
+  const bool kept =
+      ::fallocate(descriptor, FALLOC_FL_KEEP_SIZE, 0, probeRoom) == 0 && holdsRoomPastItsEnd(probe);
+  ::close(descriptor);
+  fs::remove(probe);
+  return kept;
+#else
+  static_cast<void>(folder);
+  return false;
+#endif
+}
+
 // Room reserved for the records a run did not write is given back by the end of an interrupt, as
 // by every other end: a new list of 200,000 users has 30 MB reserved when the signal comes.
 class InterruptedNewList : public LongRun, public ::testing::WithParamInterface<int> {};
@@ -695,9 +698,6 @@ TEST_P(InterruptedNewList, KeepsNoRoomPastTheRecordsWritten) {
   const int signal = GetParam();
   if (signal != SIGINT) {
     MIGRAL_SKIP_ON_WINDOWS_BUILD("wine ends itself on SIGTERM and SIGHUP");
-  }
-  if (const std::string why = whyAllocationTellsNothing(dir.path()); !why.empty()) {
-    GTEST_SKIP() << why;
   }
   writeFile(dir / "opus/USER.DAT", source);
   ProcessOptions options;
@@ -735,9 +735,6 @@ INSTANTIATE_TEST_SUITE_P(EverySignal, InterruptedNewList,
 // gives it back, though it writes only a few records of it.
 TEST_F(LongRun, ALaterRunGivesBackTheRoomAKilledRunLeft) {
   MIGRAL_SKIP_ON_WINDOWS_BUILD("wine does not let a POSIX parent kill the Windows program alone");
-  if (const std::string why = whyAllocationTellsNothing(dir.path()); !why.empty()) {
-    GTEST_SKIP() << why;
-  }
   writeFile(dir / "opus/USER.DAT", source);
   ProcessOptions killed;
   killed.input = replies("opus/USER.DAT", "simplex");
@@ -748,7 +745,9 @@ TEST_F(LongRun, ALaterRunGivesBackTheRoomAKilledRunLeft) {
   killed.interruptSignal = SIGKILL;
   ASSERT_EQ(runMigral(killed).signal, SIGKILL);
   const fs::path list = dir / "simplex/USERLIST.BBS";
-  ASSERT_TRUE(holdsRoomPastItsEnd(list)) << "the killed run left no room to give back";
+  if (keepsRoomPastAnEnd(dir.path())) {
+    ASSERT_TRUE(holdsRoomPastItsEnd(list)) << "the killed run left no room to give back";
+  }
   const std::string leftByTheKill = readFile(list);
 
   const auto few = threeUsers();

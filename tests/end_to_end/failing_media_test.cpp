@@ -240,6 +240,9 @@ class FullMediumReport : public ::testing::TestWithParam<ReportOnTheMedium> {};
 
 TEST_P(FullMediumReport, ReachesAStandardErrorOnTheSameMedium) {
   MIGRAL_SKIP_ON_WINDOWS_BUILD("a small file system in a private mount table of Linux");
+  if (const std::string why = whyNoMountTableOfItsOwn(); !why.empty()) {
+    GTEST_SKIP() << why;
+  }
   TempDir dir;
   writeFile(dir / "USER.DAT", opusFile(numberedUsers(100000)));
   writeFile(dir / "replies", replies("USER.DAT", "small"));
@@ -250,9 +253,9 @@ TEST_P(FullMediumReport, ReachesAStandardErrorOnTheSameMedium) {
           "\"$0\" <replies >out 2>small/error; status=$?; "
           "cp small/error error; stat -c '%s %b' small/USERLIST.BBS >after; exit $status",
       dir.path());
-  if (end.exitStatus == cannotMakeTheMounts || !fs::exists(dir / "out")) {
-    GTEST_SKIP() << "a small " << GetParam().name
-                 << " cannot be mounted in a private mount table here";
+  if (end.exitStatus == cannotMakeTheMounts) {
+    GTEST_SKIP() << noMount << "a small " << GetParam().name
+                 << " cannot be mounted in a mount table of its own";
   }
 
   EXPECT_EQ(end.exitStatus, 1);
@@ -273,19 +276,22 @@ INSTANTIATE_TEST_SUITE_P(
 // copy does not gets none, no file of it is left, and the list is as it was.
 TEST(BackupMedium, TooSmallForTheCopyLeavesNoFileAndTheListAsItWas) {
   MIGRAL_SKIP_ON_WINDOWS_BUILD("a small file system in a private mount table of Linux");
+  if (const std::string why = whyNoMountTableOfItsOwn(); !why.empty()) {
+    GTEST_SKIP() << why;
+  }
   TempDir dir;
   writeFile(dir / "USER.DAT", opusFile(numberedUsers(10)));
   writeFile(dir / "replies", replies("USER.DAT", "small"));
   writeFile(dir / "old.bbs", oldList(260));
   fs::create_directory(dir / "small");
   const ExitResult end = runWithMountsOfItsOwn(
-      "mount -t tmpfs -o size=64k tmpfs small || exit 77; cp old.bbs small/USERLIST.BBS || exit "
-      "77; "
+      "mount -t tmpfs -o size=64k tmpfs small || exit 77; "
+      "cp old.bbs small/USERLIST.BBS || exit 77; "
       "\"$0\" --backup=simple <replies >out 2>error; status=$?; "
       "ls -A small >left; cp small/USERLIST.BBS kept.bbs; exit $status",
       dir.path());
-  if (end.exitStatus == cannotMakeTheMounts || !fs::exists(dir / "out")) {
-    GTEST_SKIP() << "a tmpfs in a private mount table cannot be made here";
+  if (end.exitStatus == cannotMakeTheMounts) {
+    GTEST_SKIP() << noMount << "a tmpfs of 64 KiB cannot be mounted in a mount table of its own";
   }
   EXPECT_EQ(end.exitStatus, 1);
   EXPECT_EQ(readFile(dir / "error"), report("F6422: WRITE", "small\\USERLIST.BBS~"));
@@ -297,6 +303,9 @@ TEST(BackupMedium, TooSmallForTheCopyLeavesNoFileAndTheListAsItWas) {
 // it takes no room of its own, however long the list.
 TEST(BackupMedium, IsACloneWhereTheFileSystemMakesOne) {
   MIGRAL_SKIP_ON_WINDOWS_BUILD("a Btrfs volume on a loop device of Linux");
+  if (const std::string why = whyNoMountTableOfItsOwn(); !why.empty()) {
+    GTEST_SKIP() << why;
+  }
   TempDir dir;
   writeFile(dir / "USER.DAT", opusFile(numberedUsers(3)));
   writeFile(dir / "replies", replies("USER.DAT", "small"));
@@ -311,17 +320,16 @@ TEST(BackupMedium, IsACloneWhereTheFileSystemMakesOne) {
       "stat -c %s small/USERLIST.BBS~ >size; tr -d o <small/USERLIST.BBS~ | wc -c >others; "
       "exit $status",
       dir.path());
-  if (end.exitStatus == cannotMakeTheMounts || !fs::exists(dir / "out")) {
-    GTEST_SKIP() << "no Btrfs volume on a loop device can be made here (btrfs-progs, a loop "
-                    "device and a private mount table are needed)";
+  if (end.exitStatus == cannotMakeTheMounts) {
+    GTEST_SKIP() << noMount
+                 << "a Btrfs volume on a loop device cannot be made and mounted in a mount table "
+                    "of its own (btrfs-progs and a loop device are needed)";
   }
   EXPECT_EQ(end.exitStatus, 0) << readFile(dir / "error");
   EXPECT_EQ(readFile(dir / "size"), "100000000\n");
   EXPECT_EQ(readFile(dir / "others"), "0\n") << "the backup holds other bytes than the list's";
+  // filefrag, of e2fsprogs, which every Debian has, shows the extents' flags.
   const std::string extents = readFile(dir / "extents");
-  if (extents.find("extent") == std::string::npos) {
-    GTEST_SKIP() << "filefrag (e2fsprogs) cannot show the extents here: " << extents;
-  }
   EXPECT_NE(extents.find("shared"), std::string::npos) << extents;
 }
 
