@@ -111,6 +111,23 @@ HostName partialName(const HostName& backup, int attempt) {
   return partial;
 }
 
+// The first name of the copy that the attempt takes, the next one tried where a file of that name
+// is there; where an attempt fails for another cause, or every name is taken, the program ends as
+// the open of a list of the backup's name would.
+template <typename Attempt>
+HostName partialNameTaken(const BackupNames& names, Attempt attempt) {
+  for (int tried = 0;; ++tried) {
+    HostName partial = partialName(names.backup, tried);
+    const HostError refusal = attempt(partial);
+    if (refusal.cause == HostCause::none) {
+      return partial;
+    }
+    if (refusal.cause != HostCause::exists || tried + 1 == partialNames) {
+      failIoFor(IoOperation::open, Channel::recordFile, names.shown, refusal);
+    }
+  }
+}
+
 // Only a list that holds a byte and will be written is copied; one that could only be opened for
 // reading has its first write refused.
 bool wantsBackup(const RecordFile& list, const BackupRequest& request, std::int32_t records) {
@@ -118,9 +135,31 @@ bool wantsBackup(const RecordFile& list, const BackupRequest& request, std::int3
          list.access != platform::FileAccess::readOnly;
 }
 
-// A list opened for writing alone cannot be read for its copy.
-[[noreturn]] void failUnreadableList(const RecordFile& list) {
-  failIo(FailureCode::readError, IoOperation::read, list.name, {.cause = HostCause::noPermission});
+// The backup a run is to make, and the room the list's records still need, which the medium has
+// free: a backup is asked for, the list holds a byte and will be written, and can be read (a list
+// opened for writing alone cannot be, and fails as a read of it would). Nothing where none is to
+// be made.
+struct BackupPlan {
+  BackupNames names;
+  std::uint64_t listNeeds = 0;
+};
+
+std::optional<BackupPlan> planBackup(const RecordFile& list, const BackupRequest& request,
+                                     std::int32_t records) {
+  if (!wantsBackup(list, request, records)) {
+    return std::nullopt;
+  }
+  if (list.access == platform::FileAccess::writeOnly) {
+    failIo(FailureCode::readError, IoOperation::read, list.name,
+           {.cause = HostCause::noPermission});
+  }
+  std::optional<BackupNames> names = backupNamesOf(list, request);
+  if (!names) {
+    return std::nullopt;
+  }
+  const std::uint64_t listNeeds = roomStillNeeded(list, records);
+  refuseWhereTooLittleRoom(list, listNeeds);
+  return BackupPlan{.names = std::move(*names), .listNeeds = listNeeds};
 }
 
 // The copy that is not whole goes before the report, which tells of the backup's name as the open
@@ -192,98 +231,70 @@ std::optional<std::string> backupTail(std::string_view listName, const BackupReq
 
 std::optional<std::string> backUpList(RecordFile& list, const BackupRequest& request,
                                       std::int32_t records) {
-  if (!wantsBackup(list, request, records)) {
+  const std::optional<BackupPlan> plan = planBackup(list, request, records);
+  if (!plan) {
     return std::nullopt;
   }
-  if (list.access == platform::FileAccess::writeOnly) {
-    failUnreadableList(list);
-  }
-  const std::optional<BackupNames> names = backupNamesOf(list, request);
-  if (!names) {
-    return std::nullopt;
-  }
+  const BackupNames& names = plan->names;
   platform::Host& host = platform::host();
-  const std::uint64_t listNeeds = roomStillNeeded(list, records);
-  refuseWhereTooLittleRoom(list, listNeeds);
 
   PartialCopy copy;
-  for (int attempt = 0;; ++attempt) {
-    copy.name = partialName(names->backup, attempt);
-    const platform::OpenResult created = host.createCopyFile(copy.name);
-    if (created.opened()) {
-      copy.handle = created.handle;
-      break;
-    }
-    if (created.cause != HostCause::exists || attempt + 1 == partialNames) {
-      failIoFor(IoOperation::open, Channel::recordFile, names->shown, created.error());
-    }
-  }
+  copy.name = partialNameTaken(names, [&](const HostName& partial) {
+    const platform::OpenResult created = host.createCopyFile(partial);
+    copy.handle = created.handle;
+    return created.error();
+  });
   host.keepCopyForInterrupt(copy.name);
 
   const auto length = static_cast<std::uint64_t>(list.lengthAtTheOpen);
   const platform::HostHandle reader = listReader(list);
   // A clone takes no room until one of the two is written; a copy takes the list's length.
   if (host.cloneFile(reader, copy.handle).cause != HostCause::none) {
-    if (const HostError room = host.roomFor(list.hostName, listNeeds + length);
+    if (const HostError room = host.roomFor(list.hostName, plan->listNeeds + length);
         room.cause != HostCause::none) {
-      failCopy(copy, IoOperation::write, names->shown, room);
+      failCopy(copy, IoOperation::write, names.shown, room);
     }
     const platform::CopyOutcome copied = host.copyFileBytes(reader, copy.handle, length);
     if (copied.error.cause != HostCause::none) {
       failCopy(copy, copied.readingFailed ? IoOperation::read : IoOperation::write,
-               copied.readingFailed ? std::string_view(list.name) : names->shown, copied.error);
+               copied.readingFailed ? std::string_view(list.name) : names.shown, copied.error);
     }
   }
   if (const HostError finished = host.finishCopy(list.handle, copy.handle);
       finished.cause != HostCause::none) {
-    failCopy(copy, IoOperation::write, names->shown, finished);
+    failCopy(copy, IoOperation::write, names.shown, finished);
   }
   const HostError closed = host.close(copy.handle);
   copy.handle = {};
   if (closed.cause != HostCause::none) {
-    failCopy(copy, IoOperation::write, names->shown, closed);
+    failCopy(copy, IoOperation::write, names.shown, closed);
   }
-  if (const HostError renamed = host.renameFile(copy.name, names->backup);
+  if (const HostError renamed = host.renameFile(copy.name, names.backup);
       renamed.cause != HostCause::none) {
-    failCopy(copy, IoOperation::open, names->shown, renamed);
+    failCopy(copy, IoOperation::open, names.shown, renamed);
   }
   host.keepCopyForInterrupt(HostName{});
   // The backup's name is to survive a crash as its bytes do.
-  if (const HostError flushed = host.flushFolderOf(names->backup);
+  if (const HostError flushed = host.flushFolderOf(names.backup);
       flushed.cause != HostCause::none) {
-    failIoFor(IoOperation::write, Channel::listFolder, names->shown, flushed);
+    failIoFor(IoOperation::write, Channel::listFolder, names.shown, flushed);
   }
-  return names->shown;
+  return names.shown;
 }
 
 std::optional<std::string> rehearseBackUpList(RecordFile& list, const BackupRequest& request,
                                               std::int32_t records) {
-  if (!wantsBackup(list, request, records)) {
+  const std::optional<BackupPlan> plan = planBackup(list, request, records);
+  if (!plan) {
     return std::nullopt;
   }
-  if (list.access == platform::FileAccess::writeOnly) {
-    failUnreadableList(list);
-  }
-  const std::optional<BackupNames> names = backupNamesOf(list, request);
-  if (!names) {
-    return std::nullopt;
-  }
+  const BackupNames& names = plan->names;
   platform::Host& host = platform::host();
-  const std::uint64_t listNeeds = roomStillNeeded(list, records);
-  refuseWhereTooLittleRoom(list, listNeeds);
-  for (int attempt = 0;; ++attempt) {
-    const HostError refusal = host.checkCreate(partialName(names->backup, attempt));
-    if (refusal.cause == HostCause::none) {
-      break;
-    }
-    if (refusal.cause != HostCause::exists || attempt + 1 == partialNames) {
-      failIoFor(IoOperation::open, Channel::recordFile, names->shown, refusal);
-    }
-  }
+  partialNameTaken(names, [&host](const HostName& partial) { return host.checkCreate(partial); });
   // Whether the copy would be a clone cannot be known without making it: it is counted whole.
-  refuseWhereTooLittleRoom(list, listNeeds + static_cast<std::uint64_t>(list.lengthAtTheOpen),
-                           names->shown);
-  return names->shown;
+  refuseWhereTooLittleRoom(list, plan->listNeeds + static_cast<std::uint64_t>(list.lengthAtTheOpen),
+                           names.shown);
+  return names.shown;
 }
 
 }  // namespace migral::io

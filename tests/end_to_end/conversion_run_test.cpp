@@ -597,6 +597,19 @@ class LongRun : public ConversionRun {
     oldList.clear();
   }
 
+  // The run of the users in the folder, which gets the signal once it has shown the line of
+  // user 1000.
+  ProcessOptions interruptedAfterUser1000(int signal) const {
+    ProcessOptions options;
+    options.input = replies("opus/USER.DAT", "simplex");
+    options.workingDirectory = dir.path();
+    options.interruptWhen = [](std::string_view output) {
+      return output.find(progressLine(1000, "USER 1000", 0).substr(0, 21)) != std::string::npos;
+    };
+    options.interruptSignal = signal;
+    return options;
+  }
+
   static inline std::vector<OpusUser> users;
   static inline std::string source;
   static inline std::string oldList;
@@ -613,13 +626,7 @@ TEST_P(InterruptedRun, TellsHowManyRecordsTheListHoldsAndEndsAsTheSignalWould) {
   }
   writeFile(dir / "opus/USER.DAT", source);
   writeFile(dir / "simplex/USERLIST.BBS", oldList);
-  ProcessOptions options;
-  options.input = replies("opus/USER.DAT", "simplex");
-  options.workingDirectory = dir.path();
-  options.interruptWhen = [](std::string_view output) {
-    return output.find(progressLine(1000, "USER 1000", 0).substr(0, 21)) != std::string::npos;
-  };
-  options.interruptSignal = signal;
+  const ProcessOptions options = interruptedAfterUser1000(signal);
 
   const ProcessResult result = runMigral(options);
 
@@ -700,13 +707,7 @@ TEST_P(InterruptedNewList, KeepsNoRoomPastTheRecordsWritten) {
     MIGRAL_SKIP_ON_WINDOWS_BUILD("wine ends itself on SIGTERM and SIGHUP");
   }
   writeFile(dir / "opus/USER.DAT", source);
-  ProcessOptions options;
-  options.input = replies("opus/USER.DAT", "simplex");
-  options.workingDirectory = dir.path();
-  options.interruptWhen = [](std::string_view output) {
-    return output.find(progressLine(1000, "USER 1000", 0).substr(0, 21)) != std::string::npos;
-  };
-  options.interruptSignal = signal;
+  const ProcessOptions options = interruptedAfterUser1000(signal);
 
   const ProcessResult result = runMigral(options);
 
@@ -736,14 +737,7 @@ INSTANTIATE_TEST_SUITE_P(EverySignal, InterruptedNewList,
 TEST_F(LongRun, ALaterRunGivesBackTheRoomAKilledRunLeft) {
   MIGRAL_SKIP_ON_WINDOWS_BUILD("wine does not let a POSIX parent kill the Windows program alone");
   writeFile(dir / "opus/USER.DAT", source);
-  ProcessOptions killed;
-  killed.input = replies("opus/USER.DAT", "simplex");
-  killed.workingDirectory = dir.path();
-  killed.interruptWhen = [](std::string_view output) {
-    return output.find(progressLine(1000, "USER 1000", 0).substr(0, 21)) != std::string::npos;
-  };
-  killed.interruptSignal = SIGKILL;
-  ASSERT_EQ(runMigral(killed).signal, SIGKILL);
+  ASSERT_EQ(runMigral(interruptedAfterUser1000(SIGKILL)).signal, SIGKILL);
   const fs::path list = dir / "simplex/USERLIST.BBS";
   if (keepsRoomPastAnEnd(dir.path())) {
     ASSERT_TRUE(holdsRoomPastItsEnd(list)) << "the killed run left no room to give back";
@@ -764,14 +758,8 @@ TEST_F(LongRun, ALaterRunGivesBackTheRoomAKilledRunLeft) {
 TEST_F(LongRun, AHangUpThatWasIgnoredAtTheStartStaysIgnored) {
   MIGRAL_SKIP_ON_WINDOWS_BUILD("a hang-up reaches the program as SIGHUP");
   writeFile(dir / "opus/USER.DAT", source);
-  ProcessOptions options;
-  options.input = replies("opus/USER.DAT", "simplex");
-  options.workingDirectory = dir.path();
+  ProcessOptions options = interruptedAfterUser1000(SIGHUP);
   options.ignoredSignals = {SIGHUP};
-  options.interruptWhen = [](std::string_view output) {
-    return output.find(progressLine(1000, "USER 1000", 0).substr(0, 21)) != std::string::npos;
-  };
-  options.interruptSignal = SIGHUP;
 
   const ProcessResult result = runMigral(options);
 
