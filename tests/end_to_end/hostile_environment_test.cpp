@@ -334,6 +334,12 @@ TEST_F(HostileEnvironment, ASecondRunIntoAListInUseIsRefusedAndTheFirstFinishesW
   EXPECT_EQ(second.error, report("F6413: OPEN", "simplex\\USERLIST.BBS"));
   EXPECT_EQ(second.exitStatus, 1);
   EXPECT_EQ(second.output.find("USER 1"), std::string::npos) << "the second run converted";
+  // A dry run finds the list held as the run does, with the least hold the host has.
+  const ProcessResult rehearsed =
+      run({.input = replies("opus/USER.DAT", "simplex"), .extraArguments = {"--dry-run"}});
+  EXPECT_EQ(rehearsed.error, second.error);
+  EXPECT_EQ(rehearsed.exitStatus, 1);
+  EXPECT_EQ(rehearsed.output, second.output);
   std::string firstOutput;
   readUntil(output[0], firstOutput, "", deadlineIn(120s));
   ::close(output[0]);

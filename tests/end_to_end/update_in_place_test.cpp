@@ -297,6 +297,9 @@ struct DryRunCase {
   std::string targetReply;
   // Where the run converts; {list} stands for the list's name, as a person pastes it back.
   std::string lastLine;
+  // What the case needs beyond the program: a POSIX host's locks and permission bits, or files of
+  // another user.
+  bool posixHostOnly = false;
   bool needsAnotherUser = false;
 };
 
@@ -308,7 +311,9 @@ class DryRun : public UpdateInPlace, public ::testing::WithParamInterface<DryRun
 
 TEST_P(DryRun, DoesAllButTheChangeAndLeavesTheTreeAsItWas) {
   const DryRunCase& dryRun = GetParam();
-  MIGRAL_SKIP_ON_WINDOWS_BUILD("the times and the locks of a POSIX host");
+  if (dryRun.posixHostOnly) {
+    MIGRAL_SKIP_ON_WINDOWS_BUILD("the locks, the permission bits and the links of a POSIX host");
+  }
   if (const std::string why = dryRun.needsAnotherUser ? whyNoFilesOfAnotherUser() : "";
       !why.empty()) {
     GTEST_SKIP() << why;
@@ -347,10 +352,18 @@ TEST_P(DryRun, DoesAllButTheChangeAndLeavesTheTreeAsItWas) {
     return;
   }
   std::string lastLine = dryRun.lastLine;
-  const std::string listName = dryRun.targetReply + "/USERLIST.BBS";
+  // Named as a person pastes it back into the host's shell.
+  const std::string listName =
+      dryRun.targetReply + (programIsWindowsBuild() ? "\\USERLIST.BBS" : "/USERLIST.BBS");
   for (std::size_t at = lastLine.find("{list}"); at != std::string::npos;
        at = lastLine.find("{list}", at + listName.size())) {
     lastLine.replace(at, 6, listName);
+  }
+  // In quotes: "~" means something to the shells of both hosts.
+  const std::string backupName =
+      programIsWindowsBuild() ? "\"" + listName + ".~2~\"" : "'" + listName + ".~2~'";
+  if (const std::size_t at = lastLine.find("{backup}"); at != std::string::npos) {
+    lastLine.replace(at, 8, backupName);
   }
   EXPECT_EQ(real.exitStatus, 0) << real.error;
   EXPECT_EQ(rehearsed.output, real.output + lastLine + "\r\n");
@@ -376,9 +389,8 @@ INSTANTIATE_TEST_SUITE_P(
               writeFile(folder / "USERLIST.BBS.~1~", oldList(2));
             },
             "simplex",
-            " Would convert 3 users into {list}; would copy it to 'simplex/USERLIST.BBS.~2~' "
-            "first; records 4 to 20 would stay from before; delete the list first for a "
-            "list of these 3 users only."},
+            " Would convert 3 users into {list}; would copy it to {backup} first; records 4 to 20 "
+            "would stay from before; delete the list first for a list of these 3 users only."},
         DryRunCase{"AReadOnlyList",
                    {},
                    [](const fs::path& folder) {
@@ -387,12 +399,14 @@ INSTANTIATE_TEST_SUITE_P(
                                      fs::perms::owner_read | fs::perms::group_read);
                    },
                    "simplex",
-                   ""},
+                   "",
+                   true},
         DryRunCase{"AListHeldByAnotherRun",
                    {},
                    [](const fs::path& folder) { writeFile(folder / "USERLIST.BBS", oldList(20)); },
                    "simplex",
-                   ""},
+                   "",
+                   true},
         // A link of another user is never followed, by the run or by its dry run.
         DryRunCase{"AListThatIsALinkOfAnotherUser",
                    {},
@@ -402,6 +416,7 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    "simplex",
                    "",
+                   true,
                    true}),
     [](const auto& tested) { return std::string(tested.param.name); });
 
