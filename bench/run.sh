@@ -209,29 +209,44 @@ done
 
 # The wall time of a run that finds nothing in the page cache: the source, and in place the old
 # list, come from the disk. The caches are dropped before each run, which needs root; migral and
-# the two-call floor take turns.
-cold_runs=${COLD_RUNS:-5}
+# the two-call floor take turns, each first in every other pair. Reading a cold disk on a shared
+# machine scatters by a factor of two and more from run to run: the median of the ratios of the
+# pairs is the figure to quote, the medians and the least of each beside it.
+cold_runs=${COLD_RUNS:-11}
 cold_cache() {
-  local users=$1 m=() f2=() run
+  local users=$1 run m f2 runs_file=$work/cold-runs
   "$work/make_source" "$source_file" "$users"
   rm -f "$target_file"
   timed_run "$migral" >/dev/null
+  : >"$runs_file"
   for ((run = 0; run < cold_runs; run++)); do
-    sync && echo 3 >/proc/sys/vm/drop_caches
-    m+=("$(timed_run "$migral")")
-    sync && echo 3 >/proc/sys/vm/drop_caches
-    f2+=("$(timed_run "${floor2[@]}")")
+    if ((run % 2 == 0)); then
+      sync && echo 3 >/proc/sys/vm/drop_caches
+      m=$(timed_run "$migral")
+      sync && echo 3 >/proc/sys/vm/drop_caches
+      f2=$(timed_run "${floor2[@]}")
+    else
+      sync && echo 3 >/proc/sys/vm/drop_caches
+      f2=$(timed_run "${floor2[@]}")
+      sync && echo 3 >/proc/sys/vm/drop_caches
+      m=$(timed_run "$migral")
+    fi
+    echo "$m $f2" >>"$runs_file"
   done
-  echo "$users" "$(printf '%s\n' "${m[@]}" | median)" "$(printf '%s\n' "${f2[@]}" | median)"
+  echo "$users" \
+    "$(awk '{ print $1 }' "$runs_file" | median)" "$(awk '{ print $2 }' "$runs_file" | median)" \
+    "$(awk '{ print $1 / $2 }' "$runs_file" | median)" \
+    "$(awk '{ print $1 }' "$runs_file" | sort -g | head -n 1)" \
+    "$(awk '{ print $2 }' "$runs_file" | sort -g | head -n 1)"
 }
 echo
 if [[ -w /proc/sys/vm/drop_caches ]]; then
-  echo "wall time with a cold cache (median of $cold_runs runs, the caches dropped before each):"
+  echo "wall time with a cold cache ($cold_runs pairs, the caches dropped before each run):"
   for list_mode in new inplace; do
     for users in 1000000; do
       cold_cache "$users" | awk -v list="${list_mode/inplace/in place}" '{
-        printf "  %d users, %s list: migral %.0f ms, two-call floor %.0f ms (%.2f x)\n", $1,
-          list, $2 / 1e6, $3 / 1e6, $2 / $3 }'
+        printf "  %d users, %s list: migral / two-call floor %.2f (medians %.0f ms and %.0f ms, least %.0f ms and %.0f ms)\n",
+          $1, list, $4, $2 / 1e6, $3 / 1e6, $5 / 1e6, $6 / 1e6 }'
     done
   done
   list_mode=new
@@ -239,36 +254,46 @@ else
   echo "no cold-cache figures: dropping the page cache (/proc/sys/vm/drop_caches) needs root"
 fi
 
-# What the backup of a list costs, on the wall clock, beside a run without one, both in place
-# over a list of 1,000,000 users (152 MB): on the benchmark's own file system, where it is a copy,
-# beside cp of the same list; and on Btrfs, where it is a clone, as root on a loop device.
-backup_runs=${BACKUP_RUNS:-5}
+# What the backup of a list costs, on the wall clock, alone: a run of one user over a list of
+# 1,000,000 records (152 MB) with a backup, less the same run without, taken in turn. On the
+# benchmark's own file system the backup is a copy, which is flushed to the medium before it gets
+# its name: beside it, cp of the same list, and cp with the flush of the copy (sync --data). On
+# Btrfs, as root on a loop device, it is a clone.
+backup_runs=${BACKUP_RUNS:-11}
 backup_cost() {
-  local with=() without=() copied=() run
+  local with=() without=() copied=() flushed=() run start end
   for ((run = 0; run < backup_runs; run++)); do
     rm -f "$target_file~"
+    sync
     with+=("$(timed_run "$migral" --backup=simple)")
     without+=("$(timed_run "$migral")")
-    local start=${EPOCHREALTIME/[.,]/}
+    start=${EPOCHREALTIME/[.,]/}
     cp "$target_file" "$work/copy"
-    local end=${EPOCHREALTIME/[.,]/}
+    end=${EPOCHREALTIME/[.,]/}
     copied+=($(((end - start) * 1000)))
+    rm -f "$work/copy"
+    sync
+    start=${EPOCHREALTIME/[.,]/}
+    cp "$target_file" "$work/copy" && sync --data "$work/copy"
+    end=${EPOCHREALTIME/[.,]/}
+    flushed+=($(((end - start) * 1000)))
     rm -f "$work/copy"
   done
   rm -f "$target_file~"
   echo "$(printf '%s\n' "${with[@]}" | median)" "$(printf '%s\n' "${without[@]}" | median)" \
-    "$(printf '%s\n' "${copied[@]}" | median)"
+    "$(printf '%s\n' "${copied[@]}" | median)" "$(printf '%s\n' "${flushed[@]}" | median)"
 }
 echo
-echo "the backup of a list of 1,000,000 users (152 MB), in place, wall clock, median of" \
-  "$backup_runs:"
+echo "the backup of a list of 1,000,000 records (152 MB), in a run of one user, wall clock," \
+  "median of $backup_runs:"
 "$work/make_source" "$source_file" 1000000
-list_mode=inplace
 rm -f "$target_file"
 timed_run "$migral" >/dev/null
+"$work/make_source" "$source_file" 1
+list_mode=inplace
 backup_cost | awk -v fs="$(stat -f -c %T "$work")" '{
-  printf "  copied (%s): %.0f ms more than without (%.0f ms against %.0f ms); cp of the list: %.0f ms\n",
-    fs, ($1 - $2) / 1e6, $1 / 1e6, $2 / 1e6, $3 / 1e6 }'
+  printf "  copied (%s): %.0f ms (%.0f ms against %.0f ms); cp of the list %.0f ms, and with its flush %.0f ms\n",
+    fs, ($1 - $2) / 1e6, $1 / 1e6, $2 / 1e6, $3 / 1e6, $4 / 1e6 }'
 if ((EUID == 0)) && command -v mkfs.btrfs >/dev/null; then
   # The list on a Btrfs volume of its own, in a mount table of its own that goes with the script.
   printf '%s\r\n%s\r\n' "$source_file" "$work/btrfs" >"$work/btrfs-replies"
@@ -277,22 +302,26 @@ if ((EUID == 0)) && command -v mkfs.btrfs >/dev/null; then
   if mkfs.btrfs -q "$work/btrfs.img" >/dev/null 2>&1 &&
     unshare --mount --propagation private bash -c '
       set -e
-      work=$1 migral=$2 runs=$3
+      work=$1 migral=$2 runs=$3 make_source=$4 source=$5
       mount -o loop "$work/btrfs.img" "$work/btrfs"
       list=$work/btrfs/USERLIST.BBS
       run() { local start=${EPOCHREALTIME/[.,]/}; "$@" <"$work/btrfs-replies" >/dev/null
         local end=${EPOCHREALTIME/[.,]/}; echo $(((end - start) * 1000)); }
+      "$make_source" "$source" 1000000
       run "$migral" >/dev/null
+      "$make_source" "$source" 1
       for ((i = 0; i < runs; i++)); do
         rm -f "$list~"
+        sync
         echo "with $(run "$migral" --backup=simple)"
         echo "without $(run "$migral")"
       done
-      umount "$work/btrfs"' bash "$work" "$migral" "$backup_runs" >"$work/btrfs-runs" 2>&1; then
+      umount "$work/btrfs"' bash "$work" "$migral" "$backup_runs" "$work/make_source" \
+      "$source_file" >"$work/btrfs-runs" 2>&1; then
     awk '$1 == "with" { w[++n] = $2 } $1 == "without" { o[++m] = $2 }
       function med(a, k,   i, j, t) { for (i = 1; i <= k; i++) for (j = i + 1; j <= k; j++)
         if (a[j] < a[i]) { t = a[i]; a[i] = a[j]; a[j] = t } return a[int((k + 1) / 2)] }
-      END { printf "  cloned (btrfs on a loop device): %.1f ms more than without (%.0f ms against %.0f ms)\n",
+      END { printf "  cloned (btrfs on a loop device): %.1f ms (%.1f ms against %.1f ms)\n",
         (med(w, n) - med(o, m)) / 1e6, med(w, n) / 1e6, med(o, m) / 1e6 }' "$work/btrfs-runs"
   else
     echo "  no clone figure: a Btrfs volume on a loop device could not be mounted here"
