@@ -14,11 +14,13 @@
 # cold cache (as root), what a backup of the list costs (a copy, and a clone on Btrfs as root),
 # the system calls per user and the user-space instructions per user.
 #
-#   bench/run.sh                           all of it (about 20 minutes, 1 GB of disk at the peak)
+#   bench/run.sh                           all of it (about 35 minutes, 1.3 GB of disk at the peak)
 #   RUNS=5 MID_RUNS=11 SHORT_RUNS=31 bench/run.sh
 #                                          fewer runs: RUNS for 1,000,000 users and more (11),
 #                                          MID_RUNS for 10,000 and 100,000 (31), SHORT_RUNS for the
-#                                          runs of a few milliseconds, 500 users and none (301)
+#                                          runs of a few milliseconds, 500 users and none (301),
+#                                          COLD_RUNS for the pairs with a cold cache (11),
+#                                          BACKUP_RUNS for those of the backup (11)
 #   MIGRAL=path/to/migral bench/run.sh     times that program instead of building one
 #
 # The system-call count needs strace (Debian package strace), the instruction count valgrind
