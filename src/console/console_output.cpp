@@ -147,6 +147,15 @@ void writeToStandardOutput(std::string_view text) {
   checkText(text, platform::host().write(standardOutput(), text));
 }
 
+bool writeToStandardOutputWhileRead(std::string_view text) {
+  const platform::Transfer put = platform::host().write(standardOutput(), text);
+  if (put.cause == platform::HostCause::readerGone) {
+    return false;
+  }
+  checkText(text, put);
+  return true;
+}
+
 void continueLineEndAndText(std::string_view text, platform::Transfer put) {
   if (put.bytes < lineEnd.size()) {
     const std::string_view rest = lineEnd.substr(put.bytes);

@@ -88,12 +88,16 @@ std::string opusFixture() {
   return opusFile(opusUsers);
 }
 
-std::string simplexFixture() {
+std::string simplexList(const std::vector<SimplexUser>& users) {
   std::string bytes;
-  for (const SimplexUser& user : simplexUsers) {
+  for (const SimplexUser& user : users) {
     bytes += simplexRecord(user);
   }
   return bytes;
+}
+
+std::string simplexFixture() {
+  return simplexList(simplexUsers);
 }
 
 bool isEmptyName(std::string_view name) {
@@ -129,10 +133,10 @@ const ExpectedRow simplexColumns = {"record",     "name",       "level",      "f
                                     "copy_byte",  "copy_word3", "copy_word1", "copy_word2",
                                     "copy_long1", "copy_long2", "empty"};
 
-std::vector<ExpectedRow> expectedOpusRows() {
+std::vector<ExpectedRow> expectedOpusRows(const std::vector<OpusUser>& users = opusUsers) {
   std::vector<ExpectedRow> rows = {opusColumns};
   int record = 0;
-  for (const OpusUser& user : opusUsers) {
+  for (const OpusUser& user : users) {
     rows.push_back({std::to_string(++record), textCell(user.userName, opusNameWidth),
                     std::to_string(user.levelCode), std::to_string(convertedLevel(user.levelCode)),
                     std::to_string(user.flagWord & 0xFFU),
@@ -146,10 +150,10 @@ std::vector<ExpectedRow> expectedOpusRows() {
   return rows;
 }
 
-std::vector<ExpectedRow> expectedSimplexRows() {
+std::vector<ExpectedRow> expectedSimplexRows(const std::vector<SimplexUser>& users = simplexUsers) {
   std::vector<ExpectedRow> rows = {simplexColumns};
   int record = 0;
-  for (const SimplexUser& user : simplexUsers) {
+  for (const SimplexUser& user : users) {
     rows.push_back({std::to_string(++record), textCell(user.userName, simplexNameWidth),
                     std::to_string(user.level), std::to_string(user.flags),
                     textCell(user.copyText2, 16), textCell(user.copyText1, 31),
@@ -440,15 +444,19 @@ TEST_F(ShowUsers, OnATerminalTheTableIsTheDefaultAndNoByteOfANameActsOnIt) {
     return result.output;
   };
 
-  EXPECT_EQ(onTerminal({"--show-opus", "OPUS.DAT"}, utf8Locale), opusTable);
+  const auto wide = [](std::vector<std::string> environment) {
+    environment.insert(environment.end(), {"COLUMNS=300", "MIGRAL_PAGER", "PAGER"});
+    return environment;
+  };
+  EXPECT_EQ(onTerminal({"--show-opus", "OPUS.DAT"}, wide(utf8Locale)), opusTable);
 
-  const std::string singleByte = onTerminal({"--show-opus", "OPUS.DAT"}, cLocale);
+  const std::string singleByte = onTerminal({"--show-opus", "OPUS.DAT"}, wide(cLocale));
   EXPECT_NE(singleByte.find("\n     4  ?[2J M?LLER \xc9\xcd\xbb         178"), std::string::npos)
       << singleByte;
   EXPECT_NE(singleByte.find("\n     5  DOE, \"JD\"??JR"), std::string::npos) << singleByte;
   EXPECT_NE(singleByte.find("\n     6  A B "), std::string::npos) << singleByte;
   for (const std::string format : {"--format=table", "--format=csv", "--format=jsonl"}) {
-    const std::string shown = onTerminal({"--show-opus", "OPUS.DAT", format}, cLocale);
+    const std::string shown = onTerminal({"--show-opus", "OPUS.DAT", format}, wide(cLocale));
     for (std::size_t at = 0; at < shown.size(); ++at) {
       const auto byte = static_cast<unsigned char>(shown[at]);
       const bool lineEnd =
