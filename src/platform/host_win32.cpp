@@ -60,9 +60,10 @@ constexpr std::array errorCauses = {
     ErrorCause{ERROR_CALL_NOT_IMPLEMENTED, HostCause::notSupported},
     ErrorCause{ERROR_CRC, HostCause::ioError},
     ErrorCause{ERROR_IO_DEVICE, HostCause::ioError},
-    // A pipe whose reader has closed it, or is closing it.
+    // A pipe whose reader has closed it, or is closing it; wine gives ERROR_PIPE_NOT_CONNECTED.
     ErrorCause{ERROR_BROKEN_PIPE, HostCause::readerGone},
     ErrorCause{ERROR_NO_DATA, HostCause::readerGone},
+    ErrorCause{ERROR_PIPE_NOT_CONNECTED, HostCause::readerGone},
 };
 
 HostCause causeOf(DWORD error) {
