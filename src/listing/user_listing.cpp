@@ -196,10 +196,12 @@ bool writeTable(const Layout& layout, const HeldTable<Layout>& table,
   writer->begin(out);
   std::array<Cell, Layout::allColumns> every{};
   std::vector<Cell> shown;
-  std::int32_t recordNumber = table.firstRecord;
-  for (const typename Layout::Bytes& bytes : table.records) {
-    const auto record = layout.decode(bytes);
-    fillRow<Layout>(every, layout, recordNumber++, record);
+  for (std::size_t held = 0; held < table.records.size(); ++held) {
+    // The records held are numbered on from the first, up to the last number there is at most.
+    const auto recordNumber = static_cast<std::int32_t>(std::int64_t{table.firstRecord} +
+                                                        static_cast<std::int64_t>(held));
+    const auto record = layout.decode(table.records[held]);
+    fillRow<Layout>(every, layout, recordNumber, record);
     takeShown(shown, every, columns);
     writer->row(shown, out);
     if (!putOutWhenFull(out)) {
