@@ -17,13 +17,6 @@ std::span<const std::string_view> columnNames(UserFile file) {
                                 : std::span<const std::string_view>(simplexColumnNames);
 }
 
-std::size_t columnsAlwaysInTable(UserFile file) {
-  const std::size_t fieldColumns =
-      file == UserFile::opus ? opusLayout.alwaysInTable : simplexLayout.alwaysInTable;
-  // The record number and the name come first.
-  return 2 + fieldColumns;
-}
-
 ColumnList readColumnList(UserFile file, std::string_view list) {
   const std::span<const std::string_view> names = columnNames(file);
   ColumnList read;

@@ -20,10 +20,6 @@ inline constexpr std::string_view everyColumn = "all";
 // The names of the file's columns, in their order, as the CSV header names them.
 std::span<const std::string_view> columnNames(UserFile file);
 
-// How many columns, from the first, a table shows whatever the width: the record number, the
-// name, and the level and flags.
-std::size_t columnsAlwaysInTable(UserFile file);
-
 enum class ColumnListFault : std::uint8_t { none, emptyList, unknownName, repeatedName };
 
 struct ColumnList {

@@ -55,6 +55,13 @@ constexpr std::array<std::string_view, Layout::allColumns> columnNamesOf(const L
   return names;
 }
 
+// How many columns, from the first, a table shows whatever its width.
+template <typename Layout>
+constexpr std::size_t columnsAlwaysInTable(const Layout& layout) {
+  // The record number and the name come first.
+  return 2 + layout.alwaysInTable;
+}
+
 // Every cell of the record's row, one a column in their order. The cells view the record.
 template <typename Layout, typename Record>
 void fillRow(std::span<Cell, Layout::allColumns> row, const Layout& layout,

@@ -94,21 +94,21 @@ std::int32_t readEveryRecord(io::RecordFile& file, std::int32_t firstRecord, Vis
   }
 }
 
-// The cells of the columns shown, out of every cell of the row.
-void takeShown(std::vector<Cell>& shown, std::span<const Cell> every,
+// Of what every column has (a cell, a name, a width), that of the columns shown, in their order.
+template <typename Each>
+void takeShown(std::vector<Each>& shown, std::span<const Each> every,
                std::span<const std::size_t> columns) {
   shown.clear();
+  shown.reserve(columns.size());
   for (const std::size_t column : columns) {
     shown.push_back(every[column]);
   }
 }
 
-std::vector<std::string_view> namesOf(std::span<const std::string_view> names,
-                                      std::span<const std::size_t> columns) {
-  std::vector<std::string_view> shown;
-  for (const std::size_t column : columns) {
-    shown.push_back(names[column]);
-  }
+template <typename Each>
+std::vector<Each> shownOf(std::span<const Each> every, std::span<const std::size_t> columns) {
+  std::vector<Each> shown;
+  takeShown(shown, every, columns);
   return shown;
 }
 
@@ -128,12 +128,11 @@ std::int32_t streamEveryRecord(io::RecordFile& file, const Layout& layout, Listi
   writer.begin(out);
   std::array<Cell, Layout::allColumns> every{};
   std::vector<Cell> shown;
-  shown.reserve(columns.size());
   const std::int32_t last = readEveryRecord<Layout>(
       file, firstRecord, [&](std::int32_t recordNumber, const typename Layout::Bytes& bytes) {
         const auto record = layout.decode(bytes);
         fillRow<Layout>(every, layout, recordNumber, record);
-        takeShown(shown, every, columns);
+        takeShown<Cell>(shown, every, columns);
         writer.row(shown, out);
         if (!putOutWhenFull(out)) {
           endForAReaderThatHasGone();
@@ -186,12 +185,10 @@ template <typename Layout>
 bool writeTable(const Layout& layout, const HeldTable<Layout>& table,
                 std::span<const std::size_t> columns,
                 std::optional<platform::TerminalEncoding> terminal) {
-  const std::vector<std::string_view> names = namesOf(columnNamesOf(layout), columns);
-  std::vector<TableColumn> widths;
-  for (const std::size_t column : columns) {
-    widths.push_back(table.columns[column]);
-  }
-  const std::unique_ptr<ListingWriter> writer = makeTableWriter(names, widths, terminal);
+  const auto names = columnNamesOf(layout);
+  const std::vector<std::string_view> shownNames = shownOf<std::string_view>(names, columns);
+  const std::unique_ptr<ListingWriter> writer =
+      makeTableWriter(shownNames, shownOf<TableColumn>(table.columns, columns), terminal);
   std::string out;
   writer->begin(out);
   std::array<Cell, Layout::allColumns> every{};
@@ -202,7 +199,7 @@ bool writeTable(const Layout& layout, const HeldTable<Layout>& table,
                                                         static_cast<std::int64_t>(held));
     const auto record = layout.decode(table.records[held]);
     fillRow<Layout>(every, layout, recordNumber, record);
-    takeShown(shown, every, columns);
+    takeShown<Cell>(shown, every, columns);
     writer->row(shown, out);
     if (!putOutWhenFull(out)) {
       return false;
@@ -216,7 +213,7 @@ bool writeTable(const Layout& layout, const HeldTable<Layout>& table,
 // than the window; a file or a pipe gets every column, or those --columns names.
 template <typename Layout>
 std::int32_t showTable(io::RecordFile& file, const Layout& layout, const ListingRequest& request,
-                       UserFile kind, std::int32_t firstRecord) {
+                       std::int32_t firstRecord) {
   platform::Host& host = platform::host();
   const auto terminal = host.standardTerminals().output;
   // Asked before a pager takes standard output's place.
@@ -230,18 +227,15 @@ std::int32_t showTable(io::RecordFile& file, const Layout& layout, const Listing
   if (request.columns) {
     columns = *request.columns;
   } else if (terminal) {
-    columns = columnsThatFit(table.columns, columnsAlwaysInTable(kind), width);
+    columns = columnsThatFit(table.columns, columnsAlwaysInTable(layout), width);
   } else {
     columns = everyColumnOf(Layout::allColumns);
   }
-  std::vector<TableColumn> shownWidths;
-  for (const std::size_t column : columns) {
-    shownWidths.push_back(table.columns[column]);
-  }
-  const bool paged = terminal && request.pager &&
-                     tallerThanWindow(table.records.size() + tableLinesBesideRows,
-                                      lineWidth(shownWidths), width, window) &&
-                     startChosenPager();
+  const bool paged =
+      terminal && request.pager &&
+      tallerThanWindow(table.records.size() + tableLinesBesideRows,
+                       lineWidth(shownOf<TableColumn>(table.columns, columns)), width, window) &&
+      startChosenPager();
   const bool read = writeTable(layout, table, columns, terminal);
   // The shell that was to run the pager found no such program: nobody has seen the table.
   if (paged && !host.endPager()) {
@@ -318,14 +312,15 @@ void showEveryUser(const Layout& layout, UserFile kind, const ListingRequest& re
       request.format.value_or(terminal ? ListingFormat::table : ListingFormat::csv);
   std::int32_t last = 0;
   if (format == ListingFormat::table) {
-    last = showTable(file, layout, request, kind, firstRecord);
+    last = showTable(file, layout, request, firstRecord);
   } else {
     const std::vector<std::size_t> columns =
         request.columns.value_or(everyColumnOf(Layout::allColumns));
-    const std::vector<std::string_view> names = namesOf(columnNamesOf(layout), columns);
+    const auto names = columnNamesOf(layout);
+    const std::vector<std::string_view> shownNames = shownOf<std::string_view>(names, columns);
     const std::unique_ptr<ListingWriter> writer = format == ListingFormat::csv
-                                                      ? makeCsvWriter(names, terminal)
-                                                      : makeJsonLinesWriter(names, terminal);
+                                                      ? makeCsvWriter(shownNames, terminal)
+                                                      : makeJsonLinesWriter(shownNames, terminal);
     last = streamEveryRecord(file, layout, *writer, columns, firstRecord);
   }
   platform::host().endPager();
