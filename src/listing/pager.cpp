@@ -2,8 +2,10 @@
 
 #include <array>
 #include <charconv>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace migral::listing {
 
@@ -44,13 +46,14 @@ std::size_t terminalWidth(platform::WindowSize window) {
   return window.columns > 0 ? window.columns : usualWidth;
 }
 
-bool tallerThanWindow(std::size_t lines, std::size_t lineWidth, std::size_t terminalWidth,
-                      platform::WindowSize window) {
+bool tallerThanWindow(std::size_t lines, std::size_t lineWidth, platform::WindowSize window) {
   if (window.rows == 0) {
     return false;
   }
+  // A line wraps where the window ends, whatever COLUMNS says.
+  const std::size_t columns = window.columns > 0 ? window.columns : usualWidth;
   const std::size_t screenLinesEach =
-      lineWidth <= terminalWidth ? 1 : (lineWidth + terminalWidth - 1) / terminalWidth;
+      lineWidth <= columns ? 1 : (lineWidth + columns - 1) / columns;
   return lines * screenLinesEach + 1 > window.rows;
 }
 

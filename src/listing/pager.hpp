@@ -13,11 +13,10 @@ namespace migral::listing {
 // the window's width, else 80.
 std::size_t terminalWidth(platform::WindowSize window);
 
-// Whether a table of so many lines of the width, at a terminal of terminalWidth, is taller than
-// the window, the line of the prompt after it counted: a line wider than the terminal takes
-// several. Never where the window does not tell its height.
-bool tallerThanWindow(std::size_t lines, std::size_t lineWidth, std::size_t terminalWidth,
-                      platform::WindowSize window);
+// Whether a table of so many lines of the width is taller than the window, the line of the
+// prompt after it counted: a line wider than the window takes several. Never where the window
+// does not tell its height.
+bool tallerThanWindow(std::size_t lines, std::size_t lineWidth, platform::WindowSize window);
 
 // Starts the pager the person chose: MIGRAL_PAGER, else PAGER, else less, with LESS=FRX where
 // LESS is not set, so that less quits at once where the table fits after all and leaves the

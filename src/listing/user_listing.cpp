@@ -28,14 +28,18 @@ constexpr std::size_t outputPiece = std::size_t{64} * 1024;
 // The header and the count are the table's lines beside its rows.
 constexpr std::size_t tableLinesBesideRows = 2;
 
+void writeToStandardError(const std::string& line) {
+  platform::Host& host = platform::host();
+  host.write(host.standardHandle(platform::StandardStream::error), line);
+}
+
 // The line that follows the report of a file that is not there, when a person reads standard
 // error at the terminal and a name near it is there: what was probably meant.
 std::string nameMeantLine;
 
 void showNameMeant() {
   if (!nameMeantLine.empty()) {
-    platform::Host& host = platform::host();
-    host.write(host.standardHandle(platform::StandardStream::error), nameMeantLine);
+    writeToStandardError(nameMeantLine);
   }
 }
 
@@ -50,11 +54,6 @@ void offerNameMeant(std::string_view fileName) {
     nameMeantLine = "Did you mean: " + io::shownOnStandardError(*nearest) + "\r\n";
     io::onProgramEnd(showNameMeant);
   }
-}
-
-void writeToStandardError(const std::string& line) {
-  platform::Host& host = platform::host();
-  host.write(host.standardHandle(platform::StandardStream::error), line);
 }
 
 // Nobody reads the listing any more: a pipe whose reader has ended, a pager that was quit. The
@@ -234,7 +233,7 @@ std::int32_t showTable(io::RecordFile& file, const Layout& layout, const Listing
   const bool paged =
       terminal && request.pager &&
       tallerThanWindow(table.records.size() + tableLinesBesideRows,
-                       lineWidth(shownOf<TableColumn>(table.columns, columns)), width, window) &&
+                       lineWidth(shownOf<TableColumn>(table.columns, columns)), window) &&
       startChosenPager();
   const bool read = writeTable(layout, table, columns, terminal);
   // The shell that was to run the pager found no such program: nobody has seen the table.
@@ -323,7 +322,6 @@ void showEveryUser(const Layout& layout, UserFile kind, const ListingRequest& re
                                                       : makeJsonLinesWriter(shownNames, terminal);
     last = streamEveryRecord(file, layout, *writer, columns, firstRecord);
   }
-  platform::host().endPager();
   // No record number is left for a record past the last one shown.
   if (last == io::lastRecordNumber) {
     std::array<char, sizeof(typename Layout::Bytes)> pastTheLast{};
