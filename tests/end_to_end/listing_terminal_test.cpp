@@ -8,8 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "support/process.hpp"
@@ -375,6 +377,37 @@ TEST_F(ListingOnATerminal, HintsTellOfTheOtherKindOfFileAndOfTheNameMeant) {
     EXPECT_EQ(piped.exitStatus, tried.status) << shown;
     EXPECT_EQ(piped.error.find("it may be"), std::string::npos) << shown << "\n" << piped.error;
     EXPECT_EQ(piped.error.find("Did you mean"), std::string::npos) << shown << "\n" << piped.error;
+  }
+}
+
+// The Windows build fits the table to the console's window, as wine's console gives it the
+// size of the terminal it runs on. Started by cmd, the program shares the console and ends at
+// once; the console draws what it is given in its own way, so the names of the columns tell.
+TEST(ListingOnAWindowsConsole, TheTableFitsTheConsolesWindow) {
+  MIGRAL_SKIP_UNLESS_WINDOWS_BUILD("the console's window is Windows'");
+  TempDir dir;
+  writeFile(dir / "USER.DAT", opusFile(widthUsers));
+  std::vector<std::string> wine = migralCommand();
+  std::string program = "Z:" + fs::absolute(wine.back()).string();
+  std::replace(program.begin(), program.end(), '/', '\\');
+  wine.pop_back();
+  std::vector<std::string> command = {"sh", "-c", "stty -icrnl && exec \"$@\"", "sh"};
+  command.insert(command.end(), wine.begin(), wine.end());
+  command.insert(command.end(), {"cmd", "/c", program, "--show-opus", "USER.DAT"});
+  for (const auto& [columns, last, first] :
+       {std::tuple{60, "flags", "copy_text1"}, std::tuple{100, "copy_text3", "copy_word1"}}) {
+    const TerminalResult result =
+        runOnTerminal({.command = command,
+                       .workingDirectory = dir.path(),
+                       .environment = environmentWith({}),
+                       .windowColumns = static_cast<unsigned short>(columns),
+                       .windowRows = 24},
+                      "");
+    EXPECT_EQ(result.end.exitStatus, 0) << columns << " columns";
+    EXPECT_NE(result.output.find(last), std::string::npos) << columns << " columns\n"
+                                                           << result.output;
+    EXPECT_EQ(result.output.find(first), std::string::npos) << columns << " columns\n"
+                                                            << result.output;
   }
 }
 
