@@ -18,11 +18,18 @@ if(NOT MIGRAL_SOURCE_DATE_EPOCH MATCHES "^[0-9]+$")
   file(TIMESTAMP "${PROJECT_SOURCE_DIR}/CMakeLists.txt" MIGRAL_SOURCE_DATE_EPOCH "%s" UTC)
 endif()
 
-# Formats the source date as string(TIMESTAMP) does (UTC, in the C locale's words).
-function(migral_source_date output format)
+# Formats a date, given as seconds since 1970, as string(TIMESTAMP) does (UTC, in the C locale's
+# words).
+function(migral_format_date output seconds format)
   set(builder_epoch "$ENV{SOURCE_DATE_EPOCH}")
-  set(ENV{SOURCE_DATE_EPOCH} "${MIGRAL_SOURCE_DATE_EPOCH}")
+  set(ENV{SOURCE_DATE_EPOCH} "${seconds}")
   string(TIMESTAMP date "${format}" UTC)
   set(ENV{SOURCE_DATE_EPOCH} "${builder_epoch}")
+  set(${output} "${date}" PARENT_SCOPE)
+endfunction()
+
+# Formats the source date.
+function(migral_source_date output format)
+  migral_format_date(date "${MIGRAL_SOURCE_DATE_EPOCH}" "${format}")
   set(${output} "${date}" PARENT_SCOPE)
 endfunction()

@@ -159,9 +159,15 @@ constexpr auto helpLinesAfterOptions = std::to_array<std::string_view>({
     "reports\"; at a terminal a plain line after the report tells what happened.",
     "",
     "The manual: man migral (on Windows, migral.txt beside migral.exe)",
-    "The README: /usr/share/doc/migral/README.md from the .deb, share/doc/migral/",
-    "  in the .tar.gz, beside migral.exe on Windows",
+    "The README: /usr/share/doc/migral/README.md from the .deb or the .rpm,",
+    "  share/doc/migral/ in the .tar.gz, beside migral.exe on Windows",
 });
+
+// The lines of --version after the name and version, as the GNU tools word them.
+constexpr std::string_view licenceLine = "License: MIT";
+constexpr std::string_view freeSoftwareLine =
+    "This is free software: you are free to change and redistribute it.";
+constexpr std::string_view warrantyLine = "There is NO WARRANTY, to the extent permitted by law.";
 
 // The words around the argument, by the reason of the refusal.
 struct RefusalWords {
@@ -508,6 +514,10 @@ std::string versionText(std::string_view lineEnd) {
   std::string text = "migral ";
   text += programVersion;
   text += lineEnd;
+  for (const std::string_view line : {programCopyright, licenceLine, freeSoftwareLine, warrantyLine}) {
+    text += line;
+    text += lineEnd;
+  }
   return text;
 }
 

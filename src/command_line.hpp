@@ -65,9 +65,6 @@ struct OptionEntry {
 // Every option, in the order --help lists them.
 std::span<const OptionEntry> commandLineOptions();
 
-// What a shell completes for each operand: the OPUS file, then the SIMPLEX directory.
-inline constexpr std::array<ValueCompletion, 2> operandCompletions = {ValueCompletion::file,
-                                                                      ValueCompletion::folder};
 
 enum class CommandLineAction : std::uint8_t {
   runDialogue,
@@ -79,6 +76,17 @@ enum class CommandLineAction : std::uint8_t {
 
 // The dialogue's replies that operands can give: the OPUS file, then the SIMPLEX directory.
 inline constexpr std::size_t mostOperands = 2;
+
+// Each operand as the usage names it, and what a shell completes for it.
+struct OperandEntry {
+  std::string_view name{};
+  ValueCompletion completion = ValueCompletion::none;
+};
+
+inline constexpr std::array<OperandEntry, mostOperands> commandLineOperands = {{
+    {"OPUS-FILE", ValueCompletion::file},
+    {"SIMPLEX-DIRECTORY", ValueCompletion::folder},
+}};
 
 // Why an argument is refused; each has its own words.
 enum class Refusal : std::uint8_t {

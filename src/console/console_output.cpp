@@ -3,6 +3,7 @@
 #include "console/console_input.hpp"
 #include "io/failure_map.hpp"
 #include "io/failure_report.hpp"
+#include "io/interrupt_report.hpp"
 #include "platform/host.hpp"
 #include "platform/terminal_display.hpp"
 
@@ -63,10 +64,21 @@ LineItem LineItem::typedText(std::string_view text) {
   return {text, TextKind::typed};
 }
 
+LineItem LineItem::pastableName(std::string_view name) {
+  return {name, TextKind::pastable};
+}
+
 void LineItem::appendTo(std::string& record,
                         std::optional<platform::TerminalEncoding> terminal) const {
   if (number_) {
     appendNumber(record, *number_);
+  } else if (kind_ == TextKind::pastable) {
+    const std::string pasted = platform::pastableName(text_);
+    if (terminal) {
+      platform::appendTypedText(record, pasted, *terminal);
+    } else {
+      record += pasted;
+    }
   } else if (!terminal || kind_ == TextKind::own) {
     record.append(text_);
   } else if (kind_ == TextKind::dos) {
@@ -140,20 +152,26 @@ void ConsoleOutput::writeText(std::string_view text) {
 }
 
 void ConsoleOutput::writeLineEnd() {
+  const bool held = io::beginConsoleWrite();
   checkLineEnd(lineEnd, platform::host().write(standardOutput(), lineEnd));
+  io::endConsoleWrite(held);
 }
 
 void writeToStandardOutput(std::string_view text) {
+  const bool held = io::beginConsoleWrite();
   checkText(text, platform::host().write(standardOutput(), text));
+  io::endConsoleWrite(held);
 }
 
 bool writeToStandardOutputWhileRead(std::string_view text) {
+  const bool held = io::beginConsoleWrite();
   const platform::Transfer put = platform::host().write(standardOutput(), text);
-  if (put.cause == platform::HostCause::readerGone) {
-    return false;
+  const bool read = put.cause != platform::HostCause::readerGone;
+  if (read) {
+    checkText(text, put);
   }
-  checkText(text, put);
-  return true;
+  io::endConsoleWrite(held);
+  return read;
 }
 
 void continueLineEndAndText(std::string_view text, platform::Transfer put) {

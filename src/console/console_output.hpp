@@ -50,6 +50,9 @@ enum class TextKind : std::uint8_t {
   own,    // the program's own text: shown as it is
   dos,    // a name from the user file, in the DOS screen's characters
   typed,  // a name the operator typed, in the terminal's own encoding
+  // A file's name in a line for a person, which is to paste back into a shell as it is shown
+  // (terminal_display.hpp): in the terminal's own encoding, as a typed name.
+  pastable,
 };
 
 // An item of an output line: an integer (right-aligned in 11 columns) or a text shown whole.
@@ -68,6 +71,9 @@ class LineItem {
   static LineItem dosText(std::string_view text);
   static LineItem typedText(const io::TextField& field);
   static LineItem typedText(std::string_view text);
+  // A file the line tells a person of, named to be pasted back: the lines that only a terminal
+  // gets name their files so.
+  static LineItem pastableName(std::string_view name);
 
   // The terminal's encoding when standard output is a terminal, none otherwise.
   void appendTo(std::string& record, std::optional<platform::TerminalEncoding> terminal) const;

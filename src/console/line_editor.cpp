@@ -204,6 +204,7 @@ class EditLineEditor final : public LineEditor {
     const wchar_t* line = nullptr;
     {
       const platform::EditorLocale locale(encoding_);
+      const platform::EditorSignals jobControl(terminal_);
       line = el_wgets(editLine_, &count);
     }
     // Drawn for the editor's modes (its Enter is LF, which they end as CR LF), so sent in them.
@@ -254,6 +255,10 @@ class EditLineEditor final : public LineEditor {
     if (inputEnded_) {
       return false;
     }
+    for (platform::TerminalWait wait = platform::waitForKey(terminal_); wait.drawAgain();
+         wait = platform::waitForKey(terminal_)) {
+      drawAgain(wait);
+    }
     char byte = '\0';
     platform::Host& host = platform::host();
     const platform::Transfer read =
@@ -274,6 +279,45 @@ class EditLineEditor final : public LineEditor {
     if (!drawn.empty()) {
       writeToStandardOutput(drawn);
     }
+  }
+
+  // The prompt and the line so far, the cursor where it was in it. Continued, the program finds
+  // the cursor on a line of its own below what the shell wrote, and draws there; in a window of
+  // a new size the line is drawn again where it stands, from its first row as far as the
+  // terminal's rows of it can be told apart, the rows below it cleared.
+  void drawAgain(platform::TerminalWait wait) {
+    const int columnsBefore = terminalColumns();
+    if (wait.resized) {
+      el_resize(editLine_);
+    }
+    std::fputc('\r', terminal_.drawing);
+    if (!wait.resumed) {
+      const int rowsAbove =
+          std::min(rowsAboveTheCursor(columnsBefore), rowsAboveTheCursor(terminalColumns()));
+      for (int row = 0; row < rowsAbove; ++row) {
+        el_wset(editLine_, EL_ECHOTC, L"-s", L"up", nullptr);
+      }
+      el_wset(editLine_, EL_ECHOTC, L"-s", L"cd", nullptr);
+    }
+    el_wset(editLine_, EL_REFRESH);
+    sendDrawing();
+  }
+
+  int terminalColumns() const {
+    int columns = 0;
+    if (el_get(editLine_, EL_GETTC, "co", &columns, nullptr) != 0 || columns <= 0) {
+      return usualColumns;
+    }
+    return columns;
+  }
+
+  // The rows of the prompt and the line above the cursor's, in a window of that many columns: a
+  // terminal that wraps lines anew when its width changes holds them so, one that keeps its
+  // rows as they were holds them as drawn. The fewer of the two never reaches above the prompt.
+  int rowsAboveTheCursor(int columns) const {
+    const LineInfoW* const line = el_wline(editLine_);
+    const auto beforeCursor = static_cast<std::size_t>(line->cursor - line->buffer);
+    return static_cast<int>((prompt_.size() + beforeCursor) / static_cast<std::size_t>(columns));
   }
 
   static unsigned char completeOnKey(EditLine* editLine, int /*key*/) {
@@ -309,13 +353,9 @@ class EditLineEditor final : public LineEditor {
       shown.push_back(platform::typedTextShown(candidate, encoding_));
       widest = std::max(widest, columnsOf(shown.back()));
     }
-    int terminalColumns = 0;
-    if (el_get(editLine_, EL_GETTC, "co", &terminalColumns, nullptr) != 0 || terminalColumns <= 0) {
-      terminalColumns = usualColumns;
-    }
     const std::size_t width = widest + namesApart;
     const std::size_t perLine =
-        std::max<std::size_t>(1, static_cast<std::size_t>(terminalColumns - 1) / width);
+        std::max<std::size_t>(1, static_cast<std::size_t>(terminalColumns() - 1) / width);
     std::string list = "\n";
     for (std::size_t index = 0; index < shown.size(); ++index) {
       list += shown[index];

@@ -12,11 +12,12 @@
 #include "conversion/run_summary.hpp"
 #include "conversion/source_user_record.hpp"
 #include "conversion/target_user_record.hpp"
+#include "io/failure_words.hpp"
 #include "io/interrupt_report.hpp"
 #include "io/nearest_name.hpp"
 #include "io/record_file.hpp"
 #include "io/text_field.hpp"
-#include "version.hpp"
+#include "platform/name_spelling.hpp"
 
 namespace migral::conversion {
 
@@ -35,8 +36,12 @@ constexpr std::string_view userListHere = "USERLIST.BBS"sv;
 
 constexpr std::string_view pasteQuotes = "\"'"sv;
 
+// The banner is the original's dialogue, whose bytes scripts and logs expect: it names the
+// version of the program reproduced and stays as it is when the package's version moves on.
+constexpr std::string_view banner = " MIGRAL version 1.01"sv;
+
 void showBannerAndAskForTheSource(io::TextField& sourceName) {
-  console::writeLine({" MIGRAL version "sv, programVersion});
+  console::writeLine({banner});
   console::writeLine({" Convert OPUS 1.1x user file to SIMPLEX 1.0x"sv});
   console::writeLine({" "sv});
   console::writeLine();
@@ -52,19 +57,50 @@ void askForTheTargetDirectory(io::TextField& targetName) {
   console::readReply(targetName);
 }
 
+// A name as a shell writes it for a command (its Tab, the drag and drop of many terminals), with
+// each escaping backslash taken away: one before a blank or a shell character. Any other
+// backslash stays, a separator of folders as ever: opus\USER.DAT escapes nothing.
+std::string withoutShellEscapes(std::string_view name) {
+  std::string unescaped;
+  for (std::size_t at = 0; at < name.size(); ++at) {
+    const bool escape = name[at] == '\\' && at + 1 < name.size() &&
+                        (name[at + 1] == io::blank ||
+                         platform::shellCharacters.find(name[at + 1]) != std::string_view::npos);
+    if (escape) {
+      ++at;
+    }
+    unescaped.push_back(name[at]);
+  }
+  return unescaped;
+}
+
 // A name pasted from a file manager comes in quotes (Explorer's "Copy as path", the drag and drop
-// of many terminals). Only a name that is not there as it stands, quotes and all, loses them,
-// so that a name that really holds them still works.
+// of many terminals), or on POSIX escaped as a shell writes it. Only a name that is not there as
+// it stands, quotes and backslashes and all, is read so, so that a name that really holds them
+// still works: the first of the forms as typed, without the quotes, and without the escapes
+// that is there is used. A quoted name of which no form is there loses its quotes all the same.
 io::TextField pastedName(const io::TextField& reply,
                          bool (*present)(std::string_view, platform::NameOrigin)) {
   const std::string_view name = io::preparedName(reply.text());
   const bool quoted = name.size() >= 2 &&
                       pasteQuotes.find(name.front()) != std::string_view::npos &&
                       name.back() == name.front();
-  if (!quoted || present(name, reply.origin())) {
+  const std::string unescaped = platform::shellsEscapeNames ? withoutShellEscapes(name) : "";
+  const bool escaped = platform::shellsEscapeNames && unescaped != name;
+  if ((!quoted && !escaped) || present(name, reply.origin())) {
     return reply;
   }
-  return io::TextField::atLeast(nameFieldWidth, name.substr(1, name.size() - 2), reply.origin());
+  const auto asUsed = [&reply](std::string_view used) {
+    return io::TextField::atLeast(nameFieldWidth, used, reply.origin());
+  };
+  const std::string_view unquoted = quoted ? name.substr(1, name.size() - 2) : name;
+  if (quoted && present(unquoted, reply.origin())) {
+    return asUsed(unquoted);
+  }
+  if (escaped && present(unescaped, reply.origin())) {
+    return asUsed(unescaped);
+  }
+  return quoted ? asUsed(unquoted) : reply;
 }
 
 // The directory is used exactly as typed: the only separator added is the one in front of the
@@ -79,17 +115,13 @@ io::TextField userListName(const io::TextField& directory) {
   return io::TextField::atLeast(nameFieldWidth, composed, directory.origin());
 }
 
-// An interrupt tells how many records the list holds: records 1 to recordNumber, once this one
-// is written.
-void writeListRecord(io::RecordFile& target, std::int32_t recordNumber,
-                     const TargetRecordBytes& targetBuffer) {
-  io::beginListRecord();
-  io::writeRecord(target, recordNumber, targetBuffer);
-  io::endListRecord(recordNumber);
-}
-
-// Each slot is translated where the read left it, straight into the record.
-void convertEveryUser(io::RecordFile& source, io::RecordFile& target) {
+// Each slot is translated where the read left it, straight into the record. An interrupt tells
+// how many records the list holds: records 1 to recordNumber, once this one is written. Where an
+// interrupt waits for the console writes, the user's line is written under the record's state,
+// so that no line follows the interrupt's and no write of a line adds a state of its own; the
+// loop is made for each way, so that a user costs no test of which.
+template <bool lineWithItsRecord>
+void convertUsers(io::RecordFile& source, io::RecordFile& target) {
   TranslatedRecord record;
   console::ProgressLines progress;
   for (std::int32_t recordNumber = 1;; ++recordNumber) {
@@ -100,10 +132,17 @@ void convertEveryUser(io::RecordFile& source, io::RecordFile& target) {
     }
     const auto prefix = slot.first<sourcePrefixSize>();
     record.translate(prefix);
-    writeListRecord(target, recordNumber, record.bytes());
+    io::beginListRecord();
+    io::writeRecord(target, recordNumber, record.bytes());
+    if constexpr (!lineWithItsRecord) {
+      io::endListRecord(recordNumber);
+    }
     progress.show(recordNumber,
                   prefix.subspan<sourceLayout::userNameOffset, sourceLayout::userNameWidth>(),
                   record.level());
+    if constexpr (lineWithItsRecord) {
+      io::endListRecord(recordNumber);
+    }
     // No record number is left for a user past this one.
     if (recordNumber == io::lastRecordNumber) {
       SourceRecordBytes pastTheLast{};
@@ -113,14 +152,42 @@ void convertEveryUser(io::RecordFile& source, io::RecordFile& target) {
   }
 }
 
-// On a terminal, a name typed a letter or two wrong gets the name that is there.
-void showNearestName(const io::TextField& sourceName) {
-  if (!console::outputOnTerminal()) {
+void convertEveryUser(io::RecordFile& source, io::RecordFile& target) {
+  if (io::interruptsWaitForConsoleWrites()) {
+    convertUsers<true>(source, target);
+  } else {
+    convertUsers<false>(source, target);
+  }
+}
+
+// A source that the system could not look for (a folder on its way that may not be searched, a
+// failing medium) may be there all the same: the line says why it was not found.
+bool showLookupFailure(const io::TextField& sourceName) {
+  const platform::HostError failure = io::lookupFailure(sourceName.text(), sourceName.origin());
+  if (failure.cause == platform::HostCause::none) {
+    return false;
+  }
+  std::string cause = " It may be there: the system could not look for it, because ";
+  cause += io::lookupFailureWords(failure.cause);
+  if (failure.systemError == 0) {
+    cause += '.';
+    console::writeLine({std::string_view(cause)});
+    return true;
+  }
+  cause += " (";
+  const std::string systemError = platform::host().systemErrorText(failure.systemError);
+  console::writeLine({std::string_view(cause), console::LineItem::typedText(systemError), ")."sv});
+  return true;
+}
+
+// On a terminal, the source not found gets a line more: why the system could not look for it,
+// or else the name that is there for a name typed a letter or two wrong.
+void showWhatWasMeant(const io::TextField& sourceName) {
+  if (!console::outputOnTerminal() || showLookupFailure(sourceName)) {
     return;
   }
-  if (const auto nearest = io::nearestPresentName(sourceName.text())) {
-    console::writeLine({" Did you mean:    "sv, console::LineItem::typedText(io::TextField::atLeast(
-                                                    nameFieldWidth, *nearest))});
+  if (const auto nearest = io::nearestPresentName(sourceName.text(), sourceName.origin())) {
+    console::writeLine({" Did you mean:    "sv, console::LineItem::pastableName(*nearest)});
   }
 }
 
@@ -131,7 +198,7 @@ void showSummary(const io::TextField& targetName, const ListAtTheEnd& list) {
   }
   const RunSummary summary = runSummary(list);
   console::writeLine({std::string_view(summary.beforeName),
-                      console::LineItem::typedText(io::preparedName(targetName.text())),
+                      console::LineItem::pastableName(io::preparedName(targetName.text())),
                       std::string_view(summary.afterName)});
 }
 
@@ -149,7 +216,7 @@ RunOutcome runConversion() {
   if (!io::fileExists(sourceName.text(), sourceName.origin())) {
     console::writeLine({" I couldn't find: "sv, console::LineItem::typedText(sourceName)});
     console::writeLine({" Run me again and get it right this time!"sv});
-    showNearestName(sourceName);
+    showWhatWasMeant(sourceName);
     return RunOutcome::sourceNotFound;
   }
 
@@ -159,7 +226,7 @@ RunOutcome runConversion() {
 
   io::RecordFile& source = io::openRecordFile(sourceName.text(), sourceRecordLength,
                                               io::RecordFileUse::reading, sourceName.origin());
-  io::reportRecordsWrittenTo(targetName.text());
+  io::reportRecordsWrittenTo(targetName.text(), targetName.origin());
   io::RecordFile& target = io::openRecordFile(targetName.text(), targetRecordLength,
                                               io::RecordFileUse::updating, targetName.origin());
   // A medium too small for the whole list is found before the first record, which leaves the

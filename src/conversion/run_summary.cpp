@@ -10,6 +10,10 @@ std::string usersConverted(std::int32_t count) {
   return std::to_string(count) + (count == 1 ? " user" : " users");
 }
 
+std::string bytesOf(std::int64_t count) {
+  return std::to_string(count) + (count == 1 ? " byte" : " bytes");
+}
+
 // The records of the list that this run did not write, from the first one after its own: whole
 // records, and the bytes of a record cut short at the list's end.
 std::string leftFromBefore(const ListAtTheEnd& list) {
@@ -23,13 +27,16 @@ std::string leftFromBefore(const ListAtTheEnd& list) {
     text = "records " + std::to_string(firstOld) + " to " + std::to_string(wholeRecords) +
            " are from before";
   }
-  if (partBytes != 0) {
+  if (partBytes == 1) {
+    text += text.empty() ? "its last byte is from before" : ", and so is its last byte";
+  } else if (partBytes != 0) {
     const std::string bytes = std::to_string(partBytes);
     text += text.empty() ? "its last " + bytes + " bytes are from before"
                          : ", and so are its last " + bytes + " bytes";
-    text += ", for its length of " + std::to_string(list.lengthBefore) +
-            " bytes is not a whole number of " + std::to_string(list.recordLength) +
-            "-byte records";
+  }
+  if (partBytes != 0) {
+    text += ", for its length of " + bytesOf(list.lengthBefore) + " is not a whole number of " +
+            std::to_string(list.recordLength) + "-byte records";
   }
   return text;
 }

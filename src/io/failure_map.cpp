@@ -40,6 +40,8 @@ constexpr auto failureMap = std::to_array<FailureRow>({
     {open, recordFile, HostCause::noPermission, endWith(FailureCode::accessDenied)},
     {open, recordFile, HostCause::fileBusy, endWith(FailureCode::accessDenied)},
     {open, recordFile, HostCause::badHandle, endWith(FailureCode::accessDenied)},
+    // A link that somebody else may have put there, to a file the operator never named.
+    {open, recordFile, HostCause::otherUsersLink, endWith(FailureCode::accessDenied)},
     {open, recordFile, HostCause::exists, endWith(FailureCode::fileAppeared)},
     {open, recordFile, HostCause::noHandle, endWith(FailureCode::noFreeHandle)},
     {open, recordFile, HostCause::linkLoop, endWith(FailureCode::invalidRequest)},

@@ -5,8 +5,10 @@
 
 #include "io/failure_words.hpp"
 #include "io/interrupt_report.hpp"
+#include "io/nearest_name.hpp"
 #include "io/program_end.hpp"
 #include "platform/host.hpp"
+#include "platform/name_spelling.hpp"
 #include "platform/terminal_display.hpp"
 
 namespace migral::io {
@@ -18,15 +20,51 @@ constexpr std::string_view lineEnd = "\r\n";
 // Indexed by IoOperation.
 constexpr std::array<std::string_view, 3> operationWords = {": OPEN(", ": READ(", ": WRITE("};
 
+// A file's name as the plain line shows it, to be pasted back; the console's stays "CON".
+std::string shownToPaste(std::string_view name) {
+  return name == consoleName ? std::string(name)
+                             : shownOnStandardError(platform::pastableName(name));
+}
+
+// The folder part of a name: what comes before its last separator, "/" alone for a name in the
+// root, and a drive with its colon; empty for a name in the current folder.
+std::string_view folderPartOf(std::string_view name) {
+  const std::size_t end = name.find_last_of(platform::folderPartEnds);
+  if (end == std::string_view::npos) {
+    return {};
+  }
+  return name.substr(0, end == 0 || name[end] == ':' ? end + 1 : end);
+}
+
+// The list's folder answered with the name of a file, as with the list itself: the file.
+std::optional<std::string_view> fileGivenAsFolder(std::string_view name, platform::HostError error,
+                                                  const std::optional<ListRecords>& list) {
+  if (error.cause != platform::HostCause::notAFolder || !list || list->listName != name) {
+    return std::nullopt;
+  }
+  const std::string_view folder = folderPartOf(name);
+  const platform::HostName found = platform::host().resolveName(folder, list->origin);
+  if (folder.empty() || !found.present || found.folder) {
+    return std::nullopt;
+  }
+  return folder;
+}
+
 // The plain line for a person at the terminal, with what the I/O layer knows of the list.
-std::string wordsAtTheTerminal(FailureCode code, IoOperation operation, std::string_view shownName,
+std::string wordsAtTheTerminal(FailureCode code, IoOperation operation, std::string_view name,
                                platform::HostError error) {
   const std::string systemError =
       error.systemError != 0
           ? shownOnStandardError(platform::host().systemErrorText(error.systemError))
           : std::string();
+  const std::string shownName = shownToPaste(name);
   const std::optional<ListRecords> list = recordsWrittenToList();
-  const std::string shownList = list ? shownOnStandardError(list->listName) : std::string();
+  const std::string shownList = list ? shownToPaste(list->listName) : std::string();
+  const std::optional<std::string_view> givenFile = fileGivenAsFolder(name, error, list);
+  const std::string shownGivenFile = givenFile ? shownToPaste(*givenFile) : std::string();
+  const std::string_view holdingFolder = givenFile ? folderPartOf(*givenFile) : std::string_view();
+  const std::string shownHoldingFolder =
+      holdingFolder.empty() ? std::string() : shownToPaste(holdingFolder);
   const FailureFacts facts{
       .code = code,
       .operation = operation,
@@ -36,8 +74,26 @@ std::string wordsAtTheTerminal(FailureCode code, IoOperation operation, std::str
       .shownListName = list ? std::optional<std::string_view>(shownList) : std::nullopt,
       .recordsWritten = list ? list->written : 0,
       .recordsInDoubt = list && list->onTheMediumInDoubt,
+      .shownFileGivenAsFolder =
+          givenFile ? std::optional<std::string_view>(shownGivenFile) : std::nullopt,
+      .shownHoldingFolder = shownHoldingFolder,
   };
   return failureWords(facts);
+}
+
+// A folder of the list's name typed wrong: the list's name with its folders as they are there.
+std::string nearestListFoldersAtTheTerminal(FailureCode code, std::string_view name,
+                                            platform::HostError error) {
+  const std::optional<ListRecords> list = recordsWrittenToList();
+  if (code != FailureCode::notFound || error.cause != platform::HostCause::folderNotFound ||
+      !list || list->listName != name) {
+    return {};
+  }
+  const std::optional<std::string> nearest = nearestPresentFolders(name, list->origin);
+  if (!nearest) {
+    return {};
+  }
+  return "Did you mean:    " + shownToPaste(*nearest) + std::string(lineEnd);
 }
 
 }  // namespace
@@ -84,7 +140,8 @@ void failIoWithNote(FailureCode code, IoOperation operation, std::string_view na
     // The note says in words what the files hold, for a person as for a script.
     host.write(standardError, std::string(note) + std::string(lineEnd));
   } else if (host.standardTerminals().error) {
-    host.write(standardError, wordsAtTheTerminal(code, operation, shownName, error));
+    host.write(standardError, wordsAtTheTerminal(code, operation, name, error) +
+                                  nearestListFoldersAtTheTerminal(code, name, error));
   }
   endProgram(exitStatusFailure);
 }

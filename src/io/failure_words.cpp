@@ -43,6 +43,9 @@ constexpr auto causeWords = std::to_array<CauseWords>({
      "it is a symbolic link to a file that is not there"},
     {HostCause::linkLoop, anyCode, Subject::any, named,
      "symbolic links in its name lead round in a loop"},
+    {HostCause::otherUsersLink, anyCode, Subject::any, left,
+     "it is, or leads through, a symbolic link of another user: only your own links and root's "
+     "are followed"},
     {HostCause::isFolder, anyCode, Subject::any, left, "it is a folder, not a file"},
     {HostCause::readOnlyFile, anyCode, Subject::any, left, "the file is read-only"},
     {HostCause::readOnlyMedium, anyCode, Subject::any, named, "the medium it is on is read-only"},
@@ -168,15 +171,38 @@ void appendWhatIsLeft(std::string& line, const FailureFacts& facts) {
   line += ", and no other byte of it or of the OPUS file changed";
 }
 
+// The answer that was meant, where the list's folder was answered with the list itself.
+void appendFolderToGive(std::string& line, const FailureFacts& facts) {
+  if (facts.shownHoldingFolder.empty()) {
+    line +=
+        "; give an empty answer as the SIMPLEX directory, for the current folder holds the file";
+    return;
+  }
+  line += "; give the folder that holds the file, ";
+  line += facts.shownHoldingFolder;
+  line += ", as the SIMPLEX directory";
+}
+
 }  // namespace
 
 std::string failureWords(const FailureFacts& facts) {
   const Subject subject = subjectOf(facts);
   const CauseWords& cause = wordsFor(facts, subject);
+  const bool fileGivenAsFolder =
+      facts.shownFileGivenAsFolder && facts.error.cause == HostCause::notAFolder;
   std::string line = "migral: could not ";
   appendWhatFailed(line, facts, subject);
   line += ", because ";
-  line += cause.words;
+  if (fileGivenAsFolder) {
+    line += *facts.shownFileGivenAsFolder;
+    line += " is a file, not a folder";
+  } else {
+    line += cause.words;
+  }
+  // By number: a program linked statically has no name service to look a user's name up in.
+  if (facts.error.cause == HostCause::otherUsersLink) {
+    line += " (the link belongs to user " + std::to_string(facts.error.linkOwner) + ")";
+  }
   if (cause.systemError == named && facts.error.systemError != 0 &&
       !facts.shownSystemError.empty()) {
     line += " (";
@@ -185,8 +211,20 @@ std::string failureWords(const FailureFacts& facts) {
   }
   line += "; ";
   appendWhatIsLeft(line, facts);
+  if (fileGivenAsFolder) {
+    appendFolderToGive(line, facts);
+  }
   line += ".\r\n";
   return line;
+}
+
+// A look that the system refused for want of permission was refused by a folder on the way: the
+// name itself is not read to be looked up.
+std::string_view lookupFailureWords(platform::HostCause cause) {
+  if (cause == HostCause::noPermission) {
+    return "a folder on its way may not be searched";
+  }
+  return wordsFor({.error = {.cause = cause}}, Subject::recordFile).words;
 }
 
 }  // namespace migral::io

@@ -27,9 +27,17 @@ struct FailureFacts {
   std::int32_t recordsWritten = 0;
   // The failure came while the list was being put on the medium.
   bool recordsInDoubt = false;
+  // The list's folder was answered with the name of a file that is there (its folder part is
+  // that file): the file, and the folder that holds it, which is the answer that was meant (empty
+  // for the current folder).
+  std::optional<std::string_view> shownFileGivenAsFolder{};
+  std::string_view shownHoldingFolder{};
 };
 
 // The line, in plain English, ended with CR LF.
 std::string failureWords(const FailureFacts& facts);
+
+// Why the host could not look for a name that it did not find, as the words follow "because".
+std::string_view lookupFailureWords(platform::HostCause cause);
 
 }  // namespace migral::io

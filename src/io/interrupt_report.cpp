@@ -36,10 +36,14 @@ static_assert(std::atomic<ProgramState>::is_always_lock_free &&
 // the count and the end behind that, into the room left for them. Only one answer ever does.
 std::string line;
 std::size_t countStart = 0;
-// The list's name as the program holds it; the line holds it as standard error shows it.
+// The list's name as the program holds it, and where it came from; the line holds it as
+// standard error shows it.
 std::string namedList;
+platform::NameOrigin namedListOrigin = platform::NameOrigin::redirected;
 // Only the program's own thread reads it, for the words after a failure report.
 bool listBeingPutOnTheMedium = false;
+// Set before the handler is installed; only the program's own thread reads it.
+bool consoleWritesHeld = false;
 
 // The count's decimal digits at the place; gives the place behind them. By hand: no function of
 // the standard library is sure to be safe in a handler, but for a few such as memcpy.
@@ -98,13 +102,54 @@ void catchInterrupts() {
   listNamed.store(false);
   recordsInList.store(0);
   listBeingPutOnTheMedium = false;
-  platform::host().catchInterrupts(answerInterrupt);
+  platform::Host& host = platform::host();
+  consoleWritesHeld = host.answersInterruptsBesideTheProgram();
+  host.catchInterrupts(answerInterrupt);
 }
 
-void reportRecordsWrittenTo(std::string_view listName) {
+bool interruptsWaitForConsoleWrites() {
+  return consoleWritesHeld;
+}
+
+bool beginConsoleWrite() {
+  if (!consoleWritesHeld) {
+    return false;
+  }
+  ProgramState current = state.load();
+  while (true) {
+    switch (current) {
+      case ProgramState::idle:
+        if (state.compare_exchange_weak(current, ProgramState::writing)) {
+          return true;
+        }
+        break;
+      // A user's record and line hold it already, or the program ends by itself, where an
+      // interrupt adds nothing.
+      case ProgramState::writing:
+      case ProgramState::interruptedWhileWriting:
+      case ProgramState::endingByItself:
+        return false;
+      case ProgramState::endingByInterrupt:
+        awaitTheEnd();
+    }
+  }
+}
+
+void endConsoleWrite(bool held) {
+  if (!held) {
+    return;
+  }
+  ProgramState current = ProgramState::writing;
+  if (!state.compare_exchange_strong(current, ProgramState::idle)) {
+    programEndState::endWithTheWaitingInterrupt();
+  }
+}
+
+void reportRecordsWrittenTo(std::string_view listName, platform::NameOrigin origin) {
   // While the line changes, an answer takes the one that names no list.
   listNamed.store(false);
   namedList.assign(preparedName(listName));
+  namedListOrigin = origin;
   std::string prepared(lineStart);
   prepared += shownOnStandardError(namedList);
   prepared += beforeTheCount;
@@ -160,6 +205,7 @@ std::optional<ListRecords> recordsWrittenToList() {
     return std::nullopt;
   }
   return ListRecords{.listName = namedList,
+                     .origin = namedListOrigin,
                      .written = recordsInList.load(),
                      .onTheMediumInDoubt = listBeingPutOnTheMedium};
 }

@@ -20,7 +20,9 @@ namespace migral::io {
 void catchInterrupts();
 
 // The list is about to be opened: from now on the line names it and the records written to it.
-void reportRecordsWrittenTo(std::string_view listName);
+// The origin is where its name came from, for whoever looks it up again.
+void reportRecordsWrittenTo(std::string_view listName,
+                            platform::NameOrigin origin = platform::NameOrigin::redirected);
 
 // What the handler and the program's thread share: who ends the program, whether a record of the
 // list is being written meanwhile, and how many the list holds. Only lock-free atomics, which a
@@ -43,6 +45,7 @@ void beginAfterAnotherState();
 
 // Around every write of a record to the list. An interrupt that comes while a record is
 // written takes effect once it is written, so that the count on the line is what the list holds.
+// Where interruptsWaitForConsoleWrites, the user's progress line is written before the end too.
 inline void beginListRecord() {
   using programEndState::ProgramState;
   ProgramState current = ProgramState::idle;
@@ -61,6 +64,19 @@ inline void endListRecord(std::int32_t recordsWritten) {
   }
 }
 
+// Where the host answers an interrupt beside the program's own thread (Windows), an interrupt
+// waits for each write of that thread to the console, as for a record of the list, and none of
+// its bytes reaches the console once the interrupt's line is decided. A host that answers in a
+// signal handler on the program's thread (POSIX) ends the program at once, whatever it writes: a
+// write that waits for a slow reader must not hold up the end. Set when interrupts are caught.
+bool interruptsWaitForConsoleWrites();
+
+// Around a write of the program's own thread to standard output or standard error, outside a
+// user's record and line. True where the write is held against an interrupt so; that is to be
+// given to endConsoleWrite once the write is done, which ends the program if an interrupt came.
+bool beginConsoleWrite();
+void endConsoleWrite(bool held);
+
 // The program begins to end by itself: a failure report, or the end steps and the exit status.
 // From now on an interrupt adds nothing. Where an interrupt's answer began to end the program
 // first (on Windows it runs on a thread of its own), it does not return: the answer ends it.
@@ -70,7 +86,8 @@ void beginOwnEnd();
 // before the list is named.
 struct ListRecords {
   std::string_view listName;  // prepared: without the blanks around it
-  std::int32_t written = 0;   // records 1 to this number
+  platform::NameOrigin origin = platform::NameOrigin::redirected;
+  std::int32_t written = 0;  // records 1 to this number
   // The list is being put on the medium: until that has been done, the records handed to the
   // host may not all be there.
   bool onTheMediumInDoubt = false;

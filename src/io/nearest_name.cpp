@@ -1,31 +1,120 @@
 #include "io/nearest_name.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <numeric>
 #include <vector>
 
 #include "io/record_file.hpp"
 #include "platform/host.hpp"
-#include "platform/letter_case.hpp"
+#include "platform/name_spelling.hpp"
 
 namespace migral::io {
 
 namespace {
 
-using platform::foldedLetter;
+using platform::NameOrigin;
 
-// Where the folder part of a name ends: behind its last separator, or behind a drive's colon.
-constexpr std::string_view folderEnds = "\\/:";
+// DOS names ignore the case of A to Z, and of nothing else.
+char32_t foldedLetter(char32_t character) {
+  return character >= U'a' && character <= U'z' ? character - U'a' + U'A' : character;
+}
 
-bool sameLetter(char first, char second) {
+bool sameLetter(char32_t first, char32_t second) {
   return foldedLetter(first) == foldedLetter(second);
+}
+
+// What a part of a name is to name: the parts before the last name folders, the last a file.
+enum class PartKind : std::uint8_t { folder, file };
+
+bool isThere(const std::string& name, PartKind kind, NameOrigin origin) {
+  const platform::HostName found = platform::host().resolveName(name, origin);
+  return found.present && found.folder == (kind == PartKind::folder);
+}
+
+// The entry of the folder nearest to the part, of the kind; none within the limit.
+std::optional<std::string> nearestEntry(const std::string& folder, std::string_view part,
+                                        PartKind kind, NameOrigin origin) {
+  platform::Host& host = platform::host();
+  const std::u32string typed = host.nameCharacters(part, origin);
+  // Bytes that are no characters of the origin's code page name nothing to be near to.
+  if (typed.empty()) {
+    return std::nullopt;
+  }
+  std::optional<std::string> nearest;
+  std::size_t nearestApart = nearestNameLetters + 1;
+  for (const platform::FolderEntry& entry : host.listFolder(folder, origin)) {
+    if (entry.isFolder != (kind == PartKind::folder)) {
+      continue;
+    }
+    const std::size_t apart =
+        lettersApart(typed, host.nameCharacters(entry.name, origin), nearestNameLetters);
+    if (apart < nearestApart || (apart == nearestApart && nearest && entry.name < *nearest)) {
+      nearest = entry.name;
+      nearestApart = apart;
+    }
+  }
+  return nearest;
+}
+
+// A part of a name, and what ends it: a separator, on Windows a drive's colon, or nothing for
+// the last part.
+struct NamePart {
+  std::string_view text;
+  std::string_view end;
+};
+
+std::vector<NamePart> partsOf(std::string_view name) {
+  std::vector<NamePart> parts;
+  while (true) {
+    const std::size_t end = name.find_first_of(platform::folderPartEnds);
+    if (end == std::string_view::npos) {
+      parts.push_back({name, {}});
+      return parts;
+    }
+    parts.push_back({name.substr(0, end), name.substr(end, 1)});
+    name.remove_prefix(end + 1);
+  }
+}
+
+// Part by part from the first: a part that is there stays, a missing one takes its folder's
+// nearest entry, and each keeps what ended it. A drive is never looked for, and nor is an empty
+// part (before the root, or between two separators in a row).
+std::optional<std::string> mendedName(std::string_view typedName, NameOrigin origin,
+                                      bool lastPartMended) {
+  const std::vector<NamePart> parts = partsOf(preparedName(typedName));
+  if (lastPartMended && parts.back().text.empty()) {
+    return std::nullopt;
+  }
+  std::string mended;
+  bool changed = false;
+  for (const NamePart& part : parts) {
+    const bool last = part.end.empty();
+    const PartKind kind = last ? PartKind::file : PartKind::folder;
+    const bool kept = (last && !lastPartMended) || part.text.empty() || part.end == ":" ||
+                      isThere(mended + std::string(part.text), kind, origin);
+    if (kept) {
+      mended += part.text;
+    } else if (const std::optional<std::string> nearest =
+                   nearestEntry(mended, part.text, kind, origin)) {
+      mended += *nearest;
+      changed = true;
+    } else {
+      return std::nullopt;
+    }
+    mended += part.end;
+  }
+  if (!changed) {
+    return std::nullopt;
+  }
+  return mended;
 }
 
 }  // namespace
 
 // The optimal string alignment distance, row by row: each row holds, for every beginning of the
 // second name, the letters apart from one more letter of the first.
-std::size_t lettersApart(std::string_view first, std::string_view second, std::size_t limit) {
+std::size_t lettersApart(std::u32string_view first, std::u32string_view second, std::size_t limit) {
   const std::size_t beyond = limit + 1;
   const std::size_t longer = std::max(first.size(), second.size());
   if (longer - std::min(first.size(), second.size()) > limit) {
@@ -53,32 +142,12 @@ std::size_t lettersApart(std::string_view first, std::string_view second, std::s
   return std::min(last[second.size()], beyond);
 }
 
-std::optional<std::string> nearestPresentName(std::string_view typedName) {
-  const std::string_view name = preparedName(typedName);
-  const std::size_t folderEnd = name.find_last_of(folderEnds);
-  const std::size_t lastStart = folderEnd == std::string_view::npos ? 0 : folderEnd + 1;
-  const std::string_view folder = name.substr(0, lastStart);
-  const std::string_view lastPart = name.substr(lastStart);
-  if (lastPart.empty()) {
-    return std::nullopt;
-  }
-  std::optional<std::string> nearest;
-  std::size_t nearestApart = nearestNameLetters + 1;
-  // The source is a file: a folder of a near name would only be refused when it is opened.
-  for (const platform::FolderEntry& entry : platform::host().listFolder(folder)) {
-    if (entry.isFolder || platform::sameIgnoringCase(entry.name, lastPart)) {
-      continue;
-    }
-    const std::size_t apart = lettersApart(lastPart, entry.name, nearestNameLetters);
-    if (apart < nearestApart || (apart == nearestApart && nearest && entry.name < *nearest)) {
-      nearest = entry.name;
-      nearestApart = apart;
-    }
-  }
-  if (!nearest) {
-    return std::nullopt;
-  }
-  return std::string(folder) + *nearest;
+std::optional<std::string> nearestPresentName(std::string_view typedName, NameOrigin origin) {
+  return mendedName(typedName, origin, true);
+}
+
+std::optional<std::string> nearestPresentFolders(std::string_view typedName, NameOrigin origin) {
+  return mendedName(typedName, origin, false);
 }
 
 }  // namespace migral::io

@@ -343,6 +343,22 @@ bool fileExists(std::string_view name, platform::NameOrigin origin) {
   return host().isPresent(prepared, origin) || isDeviceName(prepared);
 }
 
+platform::HostError lookupFailure(std::string_view name, platform::NameOrigin origin) {
+  const std::string_view prepared = preparedName(name);
+  if (prepared.empty()) {
+    return {};
+  }
+  const platform::HostError absence = host().resolveName(prepared, origin).absence;
+  switch (absence.cause) {
+    case HostCause::notFound:
+    case HostCause::folderNotFound:
+    case HostCause::notAFolder:
+      return {};
+    default:
+      return absence;
+  }
+}
+
 bool folderExists(std::string_view name, platform::NameOrigin origin) {
   const std::string_view prepared = preparedName(name);
   return !prepared.empty() && host().resolveName(prepared, origin).folder;

@@ -92,6 +92,12 @@ bool isDeviceName(std::string_view preparedName);
 bool fileExists(std::string_view name,
                 platform::NameOrigin origin = platform::NameOrigin::redirected);
 
+// For a name that fileExists does not find: why, when the host could not look for it (a folder on
+// its way that may not be searched, a failing medium, a loop of links). No cause when the name,
+// or a folder on its way, is simply not there.
+platform::HostError lookupFailure(std::string_view name,
+                                  platform::NameOrigin origin = platform::NameOrigin::redirected);
+
 // Whether the name is present as a directory. A blank name is not.
 bool folderExists(std::string_view name,
                   platform::NameOrigin origin = platform::NameOrigin::redirected);

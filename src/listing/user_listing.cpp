@@ -8,6 +8,7 @@
 
 #include "console/console_output.hpp"
 #include "io/failure_report.hpp"
+#include "io/interrupt_report.hpp"
 #include "io/nearest_name.hpp"
 #include "io/program_end.hpp"
 #include "io/record_file.hpp"
@@ -30,7 +31,9 @@ constexpr std::size_t tableLinesBesideRows = 2;
 
 void writeToStandardError(const std::string& line) {
   platform::Host& host = platform::host();
+  const bool held = io::beginConsoleWrite();
   host.write(host.standardHandle(platform::StandardStream::error), line);
+  io::endConsoleWrite(held);
 }
 
 // The line that follows the report of a file that is not there, when a person reads standard

@@ -47,4 +47,37 @@ class EditorLocale {
   bool entered_ = false;
 };
 
+// While one lives, a line is being edited, and the program answers job control itself: the
+// editor library's own answers stop the whole process group and draw the line again only at the
+// next key. Ctrl-Z (SIGTSTP) gives the terminal back in the modes the program found it in, then
+// stops the program as the key does; a continue (SIGCONT) and a new window size (SIGWINCH) end
+// the wait for a key (waitForKey). A suspend key that the program was started with ignored stays
+// ignored. Outside its life the signals take their usual actions: Ctrl-Z during a conversion
+// stops the program as it stops any other, and changes nothing.
+class EditorSignals {
+ public:
+  explicit EditorSignals(const EditorTerminal& terminal);
+  ~EditorSignals();
+  EditorSignals(const EditorSignals&) = delete;
+  EditorSignals& operator=(const EditorSignals&) = delete;
+};
+
+// What ended a wait for a key, besides the key.
+struct TerminalWait {
+  // The program was stopped and has been continued, and is in the terminal's foreground with the
+  // editor's modes on the terminal again: the prompt and the line are to be drawn anew, on the
+  // line the cursor stands on, where the shell has left it.
+  bool resumed = false;
+  // The window has a new size, which the editor is to take before it draws again.
+  bool resized = false;
+  bool drawAgain() const { return resumed || resized; }
+};
+
+// Waits until a read of the keys gives a byte (or the end of the input, or its failure) at once,
+// or until the program is continued or its window resized; a change is told before a key.
+// Continued in the background, the program waits for the foreground before it touches the
+// terminal: the shell that runs it there has the terminal, and a line drawn there would be drawn
+// over the shell's.
+TerminalWait waitForKey(const EditorTerminal& terminal);
+
 }  // namespace migral::platform

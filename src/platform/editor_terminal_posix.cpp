@@ -3,11 +3,15 @@
 
 #include <langinfo.h>
 #include <locale.h>  // NOLINT(modernize-deprecated-headers): POSIX declares newlocale here
+#include <signal.h>  // NOLINT(modernize-deprecated-headers): POSIX declares sigaction here
 #include <stdio.h>   // NOLINT(modernize-deprecated-headers): POSIX declares open_memstream here
+#include <sys/select.h>
 #include <termcap.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <cstdlib>
 #include <string_view>
 
@@ -72,6 +76,83 @@ locale_t utf8Locale() {
 
 locale_t localeBeforeTheEditor{};
 
+// What the signal handlers of an edited line share with the wait for a key. The handlers only
+// set them, and read the terminal's descriptor and modes, as a handler may.
+volatile sig_atomic_t editedTerminal = -1;
+volatile sig_atomic_t stoppedWhileEditing = 0;
+volatile sig_atomic_t continuedWhileEditing = 0;
+volatile sig_atomic_t resizedWhileEditing = 0;
+// The editor's modes, for a continue to set again.
+termios editorModes{};
+volatile sig_atomic_t editorModesKept = 0;
+
+// Only the process group in the terminal's foreground may set its modes or draw on it. A
+// terminal that is not the program's controlling one has no foreground for it to wait for.
+bool inTheForeground(int terminal) {
+  const pid_t foreground = ::tcgetpgrp(terminal);
+  return foreground < 0 || foreground == ::getpgrp();
+}
+
+// The terminal as the program found it, then the stop of the key itself. A process group that
+// no process of the session outside it could continue (an orphaned one) is not stopped: the
+// handler then returns at once, as after a continue.
+void onSuspendKey(int /*signal*/) {
+  const int savedError = errno;
+  const int terminal = editedTerminal;
+  if (inTheForeground(terminal)) {
+    editorModesKept = ::tcgetattr(terminal, &editorModes) == 0 ? 1 : 0;
+    host().restoreTerminalModes();
+  }
+  struct sigaction byDefault {};
+  byDefault.sa_handler = SIG_DFL;
+  sigemptyset(&byDefault.sa_mask);
+  struct sigaction ours {};
+  ::sigaction(SIGTSTP, &byDefault, &ours);
+  sigset_t suspendKey;
+  sigemptyset(&suspendKey);
+  sigaddset(&suspendKey, SIGTSTP);
+  ::sigprocmask(SIG_UNBLOCK, &suspendKey, nullptr);
+  ::raise(SIGTSTP);
+  ::sigaction(SIGTSTP, &ours, nullptr);
+  stoppedWhileEditing = 1;
+  errno = savedError;
+}
+
+void onContinue(int /*signal*/) {
+  continuedWhileEditing = 1;
+}
+
+void onResize(int /*signal*/) {
+  resizedWhileEditing = 1;
+}
+
+// The signals whose answers end the wait for a key. They are held back everywhere else while a
+// line is edited, so that none comes between the look at the flags and the wait.
+sigset_t waitEnders() {
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGCONT);
+  sigaddset(&signals, SIGWINCH);
+  return signals;
+}
+
+struct EditorSignalAnswer {
+  int signal;
+  void (*handler)(int);
+};
+
+constexpr std::array<EditorSignalAnswer, 3> editorSignalAnswers = {{
+    {SIGTSTP, onSuspendKey},
+    {SIGCONT, onContinue},
+    {SIGWINCH, onResize},
+}};
+
+// What the signals did before the line was edited, given back when it is done.
+std::array<struct sigaction, editorSignalAnswers.size()> actionsBeforeEditing{};
+sigset_t maskBeforeEditing;
+// The mask during the wait for a key: the one before, with the signals that end it let through.
+sigset_t maskWhileWaiting;
+
 }  // namespace
 
 std::optional<EditorTerminal> openEditorTerminal(HostHandle input, HostHandle output) {
@@ -106,6 +187,79 @@ std::string_view drawnBytes(const EditorTerminal& terminal) {
   // it until then.
   std::fseek(terminal.drawing, 0, SEEK_SET);
   return drawn;
+}
+
+EditorSignals::EditorSignals(const EditorTerminal& terminal) {
+  editedTerminal = terminal.keysDescriptor;
+  stoppedWhileEditing = 0;
+  continuedWhileEditing = 0;
+  resizedWhileEditing = 0;
+  editorModesKept = 0;
+  const sigset_t enders = waitEnders();
+  ::sigprocmask(SIG_BLOCK, &enders, &maskBeforeEditing);
+  maskWhileWaiting = maskBeforeEditing;
+  sigdelset(&maskWhileWaiting, SIGCONT);
+  sigdelset(&maskWhileWaiting, SIGWINCH);
+  // No SA_RESTART: a handler that has run ends the wait it came in.
+  for (std::size_t index = 0; index < editorSignalAnswers.size(); ++index) {
+    const EditorSignalAnswer& answer = editorSignalAnswers.at(index);
+    struct sigaction& before = actionsBeforeEditing.at(index);
+    ::sigaction(answer.signal, nullptr, &before);
+    if (answer.signal == SIGTSTP && before.sa_handler == SIG_IGN) {
+      continue;
+    }
+    struct sigaction action {};
+    action.sa_handler = answer.handler;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(answer.signal, &action, nullptr);
+  }
+}
+
+// A continue or a resize still held back goes with the line: the handlers before take it, which
+// for both is to do nothing.
+EditorSignals::~EditorSignals() {
+  for (std::size_t index = 0; index < editorSignalAnswers.size(); ++index) {
+    ::sigaction(editorSignalAnswers.at(index).signal, &actionsBeforeEditing.at(index), nullptr);
+  }
+  ::sigprocmask(SIG_SETMASK, &maskBeforeEditing, nullptr);
+  editedTerminal = -1;
+}
+
+TerminalWait waitForKey(const EditorTerminal& terminal) {
+  const int keys = terminal.keysDescriptor;
+  while (true) {
+    const bool foreground = inTheForeground(keys);
+    const bool resumed = stoppedWhileEditing != 0 || continuedWhileEditing != 0;
+    if (foreground && (resumed || resizedWhileEditing != 0)) {
+      stoppedWhileEditing = 0;
+      continuedWhileEditing = 0;
+      const TerminalWait wait{.resumed = resumed, .resized = resizedWhileEditing != 0};
+      resizedWhileEditing = 0;
+      if (resumed && editorModesKept != 0) {
+        ::tcsetattr(keys, TCSANOW, &editorModes);
+      }
+      return wait;
+    }
+    // The editor has set its modes by the first wait of a line; a stop by another signal than
+    // the key's (SIGSTOP, or SIGTTOU for a write in the background) leaves the terminal to the
+    // shell too, which sets its own.
+    if (foreground && editorModesKept == 0) {
+      editorModesKept = ::tcgetattr(keys, &editorModes) == 0 ? 1 : 0;
+    }
+    if (resumed) {
+      // In the background: the shell's fg, which gives the program the terminal, continues it.
+      ::sigsuspend(&maskWhileWaiting);
+      continue;
+    }
+    fd_set typed;
+    FD_ZERO(&typed);
+    FD_SET(keys, &typed);
+    // A failure other than a signal's is the read's to tell.
+    if (::pselect(keys + 1, &typed, nullptr, nullptr, nullptr, &maskWhileWaiting) >= 0 ||
+        errno != EINTR) {
+      return {};
+    }
+  }
 }
 
 EditorLocale::EditorLocale(TerminalEncoding encoding) {

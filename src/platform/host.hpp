@@ -25,6 +25,7 @@ enum class HostCause : std::uint8_t {
   notAFolder,        // a name on the way to it is a file, not a folder
   linkLeadsNowhere,  // a symbolic link whose target is not there
   linkLoop,          // symbolic links that lead round in a loop
+  otherUsersLink,    // a symbolic link that is neither the user's nor root's, never followed
   isFolder,          // a folder where a file was expected
   readOnlyFile,      // the file has the read-only attribute
   readOnlyMedium,    // the medium or file system may not be written
@@ -53,6 +54,8 @@ enum class HostCause : std::uint8_t {
 struct HostError {
   HostCause cause = HostCause::none;
   int systemError = 0;
+  // For HostCause::otherUsersLink, the number of the user the link belongs to.
+  std::uint32_t linkOwner = 0;
 };
 
 // An open handle of the host; its value means nothing outside this layer.
@@ -84,8 +87,9 @@ struct OpenResult {
   HostCause cause = HostCause::none;
   std::uint64_t length = 0;  // the file's length in bytes when it was opened
   int systemError = 0;
+  std::uint32_t linkOwner = 0;  // as in HostError
   bool opened() const { return cause == HostCause::none; }
-  HostError error() const { return {cause, systemError}; }
+  HostError error() const { return {cause, systemError, linkOwner}; }
 };
 
 // A name looked up once, as the host uses it for every call on that file: on POSIX hosts its
@@ -99,6 +103,10 @@ struct HostName {
   bool present = false;    // a file or a folder of that name was there at the lookup
   bool folder = false;     // what was there is a folder
   bool device = false;     // the host keeps the name for a device: it is present, and no file
+  // Why a name that is not present was not found: the host's cause when the name is not there
+  // (or a folder on its way is not), and otherwise what kept the host from looking (a folder it
+  // may not search, a failing medium).
+  HostError absence{};
 };
 
 // One entry of a folder, under the name the host lists it by.
@@ -210,8 +218,13 @@ class Host {
   // The entries of a folder, named as the program names files ("\" and "/" separate folders on
   // POSIX hosts, and letter case is looked up as for a file), without "." and "..", in the
   // order the host lists them. Nothing when the folder cannot be read; the current folder for
-  // an empty name.
-  virtual std::vector<FolderEntry> listFolder(std::string_view name) = 0;
+  // an empty name. The folder's name comes from the origin, and each entry is named as a name
+  // from there is spelt: on Windows in the origin's code page, and an entry that the code page
+  // cannot spell is left out, since no name from there could name it.
+  virtual std::vector<FolderEntry> listFolder(std::string_view name, NameOrigin origin) = 0;
+  std::vector<FolderEntry> listFolder(std::string_view name) {
+    return listFolder(name, NameOrigin::redirected);
+  }
   // Holds the file against every other writer for as long as it is open; a file that another
   // process holds so gives HostCause::heldByAnotherRun. Where the share mode of the open does
   // that already (Windows), it succeeds at once.
@@ -244,6 +257,12 @@ class Host {
   // on device"). Bytes of the system's; a terminal is to show them as it shows typed text.
   virtual std::string systemErrorText(int systemError) = 0;
 
+  // The characters of a name from the origin, one a character, as names are compared letter by
+  // letter: on Windows the characters the origin's code page gives its bytes (none when some
+  // bytes are no character of it); on POSIX hosts its bytes, which are the name whatever they
+  // stand for.
+  virtual std::u32string nameCharacters(std::string_view name, NameOrigin origin) = 0;
+
   virtual OsVersion osVersion() = 0;
   // Process-wide settings the program relies on, made once before anything else is opened: a
   // standard handle that is not open reads and writes the null device, so that no file the
@@ -263,6 +282,11 @@ class Host {
   // Waits, without using the processor, for another thread of the process to end it: the one
   // that answers an interrupt, where the host runs the handler on a thread of its own.
   [[noreturn]] virtual void waitForTheEnd() = 0;
+
+  // Whether the handler runs on a thread of its own, beside the program's (Windows), rather than
+  // in a signal handler on the program's own thread (POSIX): what the program's thread writes
+  // meanwhile could then reach the console after the interrupt's line.
+  virtual bool answersInterruptsBesideTheProgram() { return false; }
 
   // A view of many lines for a person at a terminal: the window it is fitted to, the
   // environment that says how the person likes it, and a pager to read it through.

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/host.hpp"
+#include "platform/host_posix_links.hpp"
 #include "platform/host_posix_pager.hpp"
 #include "platform/host_posix_storage.hpp"
 #include "platform/letter_case.hpp"
@@ -246,17 +247,38 @@ std::string folderOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// Where the way to the end of a name stopped before anything was opened: at a link that is not
+// followed, at what may not be opened, or at the system's error.
+OpenResult failureAtTheEnd(const posix_links::NameEnd& end) {
+  if (end.otherUsersLink) {
+    return {.handle = HostHandle{},
+            .cause = HostCause::otherUsersLink,
+            .linkOwner = *end.otherUsersLink};
+  }
+  if (end.refusedUnopened) {
+    return {.handle = HostHandle{}, .cause = refusalOfKind(end.status)};
+  }
+  const HostError error = errorOf(end.error);
+  return {.handle = HostHandle{}, .cause = error.cause, .systemError = error.systemError};
+}
+
+bool notARegularFile(const struct stat& status) {
+  return refusalOfKind(status) != HostCause::none;
+}
+
 // A name that O_EXCL finds present is a file that appeared since the presence test, unless it
-// is a symbolic link that leads nowhere or into a loop: then nothing is there to be created.
+// is a symbolic link that is not followed, or that leads nowhere or into a loop: then nothing is
+// there to be created.
 OpenResult failureOfPresentName(const std::string& path, const OpenResult& exists) {
-  struct stat status {};
-  if (::stat(path.c_str(), &status) != 0) {
-    if (errno == ENOENT) {
-      return {.handle = HostHandle{}, .cause = HostCause::linkLeadsNowhere, .systemError = errno};
-    }
-    if (errno == ELOOP) {
-      return openFailure();
-    }
+  const posix_links::NameEnd end = posix_links::lookAtTheEnd(path);
+  if (end.otherUsersLink) {
+    return failureAtTheEnd(end);
+  }
+  if (end.error == ENOENT) {
+    return {.handle = HostHandle{}, .cause = HostCause::linkLeadsNowhere, .systemError = ENOENT};
+  }
+  if (end.error == ELOOP) {
+    return failureAtTheEnd(end);
   }
   return exists;
 }
@@ -403,38 +425,39 @@ class PosixHost final : public Host {
     return {};
   }
 
-  // The bytes of a name are the name, wherever they came from.
+  // The bytes of a name are the name, wherever they came from. A folder is any folder the
+  // system finds, as the folders in front of a file are; a link of another user at the end of
+  // the name is there, wherever it leads, and its open is refused.
   HostName resolveName(std::string_view name, NameOrigin /*origin*/) override {
     if (!reachesHost(name)) {
       return {};
     }
     HostName resolved{.path = resolvedPath(name), .reachable = true};
     struct stat status {};
-    resolved.present = ::stat(resolved.path.c_str(), &status) == 0;
-    resolved.folder = resolved.present && S_ISDIR(status.st_mode);
+    resolved.folder = ::stat(resolved.path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+    const posix_links::NameEnd end = posix_links::lookAtTheEnd(resolved.path);
+    resolved.present = end.found() || end.otherUsersLink.has_value();
+    if (!resolved.present) {
+      resolved.absence = errorOf(end.error);
+    }
     return resolved;
   }
 
   // The kind of file is known before the open, so that no device is opened at all, and checked
   // again on the open file; the open does not wait, should the name have become a FIFO since.
-  // Others are kept from writing by lockAgainstWriters; the open itself shares the file.
+  // Others are kept from writing by lockAgainstWriters; the open itself shares the file. Only the
+  // user's own links and root's are followed to the file.
   OpenResult openPresent(const HostName& name, FileAccess access, FileSharing) override {
     if (!name.reachable) {
       return {.handle = HostHandle{}, .cause = HostCause::invalidName};
     }
-    const std::string& path = name.path;
+    const posix_links::NameEnd end = posix_links::openTheEnd(
+        name.path, openFlags(access) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, notARegularFile);
+    if (end.descriptor < 0) {
+      return failureAtTheEnd(end);
+    }
+    const int descriptor = end.descriptor;
     struct stat status {};
-    if (::stat(path.c_str(), &status) != 0) {
-      return openFailure();
-    }
-    if (const HostCause refusal = refusalOfKind(status); refusal != HostCause::none) {
-      return {.handle = HostHandle{}, .cause = refusal};
-    }
-    const OpenResult opened = openDescriptor(path, openFlags(access) | O_NONBLOCK);
-    if (!opened.opened()) {
-      return opened;
-    }
-    const int descriptor = descriptorOf(opened.handle);
     if (::fstat(descriptor, &status) != 0) {
       return refusedForError(descriptor);
     }
@@ -524,7 +547,7 @@ class PosixHost final : public Host {
     return result == 0 ? HostError{} : lastError();
   }
 
-  std::vector<FolderEntry> listFolder(std::string_view name) override {
+  std::vector<FolderEntry> listFolder(std::string_view name, NameOrigin /*origin*/) override {
     std::vector<FolderEntry> entries;
     if (!reachesHost(name)) {
       return entries;
@@ -574,6 +597,14 @@ class PosixHost final : public Host {
     text += ": ";
     text += std::strerror(systemError);
     return text;
+  }
+
+  std::u32string nameCharacters(std::string_view name, NameOrigin /*origin*/) override {
+    std::u32string characters;
+    for (const char byte : name) {
+      characters.push_back(static_cast<unsigned char>(byte));
+    }
+    return characters;
   }
 
   // Every POSIX system offers what the program asks of MS-DOS 2.0: handles and directories.

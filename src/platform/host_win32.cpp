@@ -6,6 +6,7 @@
 #define WIN32_LEAN_AND_MEAN
 #define NOMINMAX
 #include <windows.h>
+#include <winternl.h>
 
 #include <algorithm>
 #include <array>
@@ -135,6 +136,46 @@ std::optional<std::wstring> wideText(std::string_view bytes, UINT codePage) {
   return wide;
 }
 
+// The bytes of the characters in the code page; nothing when the code page has no bytes for
+// some of them. What converts back to other characters (a character the code page lacks, given as
+// its default or its nearest) is none.
+std::optional<std::string> codePageText(std::wstring_view wide, UINT codePage) {
+  if (wide.empty()) {
+    return std::string();
+  }
+  const auto convert = [&](char* into, int room) {
+    return WideCharToMultiByte(codePage, 0, wide.data(), characterCount(wide.size()), into, room,
+                               nullptr, nullptr);
+  };
+  const int length = convert(nullptr, 0);
+  if (length == 0) {
+    return std::nullopt;
+  }
+  std::string text(static_cast<std::size_t>(length), '\0');
+  convert(text.data(), length);
+  if (wideText(text, codePage) != std::wstring(wide)) {
+    return std::nullopt;
+  }
+  return text;
+}
+
+// The code points of UTF-16 text, a pair of surrogates as the one character it stands for.
+std::u32string codePoints(std::wstring_view wide) {
+  std::u32string characters;
+  for (std::size_t at = 0; at < wide.size(); ++at) {
+    const auto unit = static_cast<char32_t>(wide[at]);
+    const bool pair = unit >= 0xD800 && unit < 0xDC00 && at + 1 < wide.size() &&
+                      wide[at + 1] >= 0xDC00 && wide[at + 1] < 0xE000;
+    if (pair) {
+      characters.push_back(0x10000 + ((unit - 0xD800) << 10U) +
+                           (static_cast<char32_t>(wide[++at]) - 0xDC00));
+    } else {
+      characters.push_back(unit);
+    }
+  }
+  return characters;
+}
+
 std::string utf8Text(std::wstring_view wide) {
   if (wide.empty()) {
     return {};
@@ -170,6 +211,24 @@ UINT codePageOf(NameOrigin origin) {
 // The system's name for a looked-up name, which holds it in UTF-8.
 std::wstring systemName(const HostName& name) {
   return wideText(name.path, CP_UTF8).value_or(std::wstring());
+}
+
+// The longest part of a name that the file systems of Windows take, in UTF-16 units.
+constexpr std::size_t longestNamePart = 255;
+
+// Windows and wine report a longer part differently, if at all (wine as a folder not found), so
+// it is refused before the call, as POSIX hosts refuse it with ENAMETOOLONG.
+bool hasPartTooLong(std::wstring_view path) {
+  while (true) {
+    const std::size_t separator = path.find_first_of(L"\\/");
+    if (path.substr(0, separator).size() > longestNamePart) {
+      return true;
+    }
+    if (separator == std::wstring_view::npos) {
+      return false;
+    }
+    path.remove_prefix(separator + 1);
+  }
 }
 
 DWORD desiredAccess(FileAccess access) {
@@ -217,6 +276,9 @@ OpenResult openWith(const HostName& name, DWORD disposition, FileAccess access,
     return {.handle = HostHandle{}, .cause = HostCause::notAFile};
   }
   const std::wstring path = systemName(name);
+  if (hasPartTooLong(path)) {
+    return {.handle = HostHandle{}, .cause = HostCause::nameTooLong};
+  }
   const HANDLE handle = CreateFileW(path.c_str(), desiredAccess(access), shareMode(sharing),
                                     nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
@@ -272,12 +334,32 @@ constexpr UINT lastIsoCodePage = 28605;
 // the room FormatMessage gives no message at all.
 constexpr std::size_t systemMessageRoom = 512;
 
-// How long a read of the console that Ctrl-C broke off leaves the interrupt's handler to end the
-// program before it goes on; in milliseconds.
-constexpr DWORD interruptGrace = 1000;
-
 // Set once, before the console control handler is installed.
 InterruptHandler programInterruptHandler = nullptr;
+
+// Set by the console control handler once the program's answer to an interrupt has returned, the
+// program going on; made before the handler is installed.
+HANDLE interruptAnswered = nullptr;
+// The process was started with Ctrl-C ignored: no handler answers the key.
+bool interruptKeyIgnored = false;
+
+// Windows keeps whether Ctrl-C is ignored (SetConsoleCtrlHandler(NULL, TRUE), which a start with
+// CREATE_NEW_PROCESS_GROUP makes for the new process) in bit 0 of the ConsoleFlags of the
+// process's parameters. No call reads it back, and winternl.h leaves the field unnamed, in the
+// second of its Reserved2 words; wine keeps it there too.
+#if defined(__GNUC__)
+#pragma GCC diagnostic push
+// GCC takes the segment read of NtCurrentTeb for a read past an empty array.
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#endif
+bool startedWithTheInterruptKeyIgnored() {
+  const RTL_USER_PROCESS_PARAMETERS* const parameters =
+      NtCurrentTeb()->ProcessEnvironmentBlock->ProcessParameters;
+  return (reinterpret_cast<std::uintptr_t>(parameters->Reserved2[1]) & 1U) != 0;
+}
+#if defined(__GNUC__)
+#pragma GCC diagnostic pop
+#endif
 
 // A program started by a double-click in Explorer has a console window of its own, which closes
 // when the program ends, taking its last lines or its failure report with it. There it asks for
@@ -346,6 +428,7 @@ BOOL WINAPI onConsoleControl(DWORD event) {
     ExitProcess(static_cast<UINT>(closingStatus.load()));
   }
   programInterruptHandler(HostInterrupt{static_cast<int>(event)});
+  SetEvent(interruptAnswered);
   Sleep(INFINITE);
   return TRUE;
 }
@@ -389,15 +472,25 @@ class Win32Host final : public Host {
   }
 
   // On the console, a line that begins with Ctrl-Z reads as 0 bytes: the end of the input. So
-  // does a read that Ctrl-C broke off; the interrupt's handler, on its own thread, is ending the
-  // program then, and must not be taken over by a report of the end of the input.
+  // does a read that Ctrl-C broke off; the interrupt's handler, on its own thread, then ends the
+  // program, which must not be taken over by a report of the end of the input. The read waits
+  // for the handler's answer, and is made again where the answer leaves the program going on, or
+  // where no handler comes at all: Ctrl-C is ignored.
   Transfer read(HostHandle handle, std::span<char> buffer) override {
     DWORD got = 0;
-    SetLastError(ERROR_SUCCESS);
-    if (ReadFile(win32Handle(handle), buffer.data(), transferSize(buffer.size()), &got, nullptr)) {
-      if (got == 0 && GetLastError() == ERROR_OPERATION_ABORTED) {
-        Sleep(interruptGrace);
+    bool succeeded = false;
+    while (true) {
+      SetLastError(ERROR_SUCCESS);
+      succeeded = ReadFile(win32Handle(handle), buffer.data(), transferSize(buffer.size()), &got,
+                           nullptr) != 0;
+      if (!succeeded || got != 0 || GetLastError() != ERROR_OPERATION_ABORTED) {
+        break;
       }
+      if (interruptAnswered != nullptr && !interruptKeyIgnored) {
+        WaitForSingleObject(interruptAnswered, INFINITE);
+      }
+    }
+    if (succeeded) {
       return {got, HostCause::none};
     }
     const HostError error = lastError();
@@ -455,6 +548,9 @@ class Win32Host final : public Host {
     const DWORD attributes =
         resolved.device ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(wide->c_str());
     resolved.present = resolved.device || attributes != INVALID_FILE_ATTRIBUTES;
+    if (!resolved.present) {
+      resolved.absence = lastError();
+    }
     resolved.folder =
         attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     return resolved;
@@ -517,31 +613,42 @@ class Win32Host final : public Host {
     return SetEndOfFile(win32Handle(handle)) ? HostError{} : lastError();
   }
 
-  std::vector<FolderEntry> listFolder(std::string_view name) override {
+  // The wide calls list every name the folder holds, whatever the code pages: the names come
+  // back in the code page of the folder's name, as the operator would have to give them.
+  std::vector<FolderEntry> listFolder(std::string_view name, NameOrigin origin) override {
     std::vector<FolderEntry> entries;
-    if (!reachesHost(name)) {
+    const UINT codePage = codePageOf(origin);
+    const std::optional<std::wstring> folder =
+        reachesHost(name) ? wideText(name, codePage) : std::nullopt;
+    if (!folder) {
       return entries;
     }
-    std::string pattern(name);
-    if (!pattern.empty() && pattern.back() != '\\' && pattern.back() != '/' &&
-        pattern.back() != ':') {
-      pattern += '\\';
+    std::wstring pattern = *folder;
+    if (!pattern.empty() && pattern.back() != L'\\' && pattern.back() != L'/' &&
+        pattern.back() != L':') {
+      pattern += L'\\';
     }
-    pattern += '*';
-    WIN32_FIND_DATAA found{};
-    const HANDLE search = FindFirstFileA(pattern.c_str(), &found);
+    pattern += L'*';
+    WIN32_FIND_DATAW found{};
+    const HANDLE search = FindFirstFileW(pattern.c_str(), &found);
     if (search == INVALID_HANDLE_VALUE) {
       return entries;
     }
     do {
-      const std::string_view entryName(found.cFileName);
-      if (entryName != "." && entryName != "..") {
-        entries.push_back(
-            {std::string(entryName), (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0});
+      const std::wstring_view entryName(found.cFileName);
+      if (entryName == L"." || entryName == L"..") {
+        continue;
       }
-    } while (FindNextFileA(search, &found));
+      if (const std::optional<std::string> spelt = codePageText(entryName, codePage)) {
+        entries.push_back({*spelt, (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0});
+      }
+    } while (FindNextFileW(search, &found));
     FindClose(search);
     return entries;
+  }
+
+  std::u32string nameCharacters(std::string_view name, NameOrigin origin) override {
+    return codePoints(wideText(name, codePageOf(origin)).value_or(std::wstring()));
   }
 
   bool sameFile(HostHandle first, HostHandle second) override {
@@ -596,9 +703,6 @@ class Win32Host final : public Host {
         return false;
       }
     }
-    // Names are converted by their origin before they reach the system; the folder listings,
-    // which go by the narrow file functions, take the OEM code page of DOS's names too.
-    SetFileApisToOEM();
     return true;
   }
 
@@ -616,6 +720,8 @@ class Win32Host final : public Host {
   // A process started with Ctrl-C ignored is not sent it; the system keeps that apart.
   void catchInterrupts(InterruptHandler handler) override {
     programInterruptHandler = handler;
+    interruptKeyIgnored = startedWithTheInterruptKeyIgnored();
+    interruptAnswered = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     SetConsoleCtrlHandler(onConsoleControl, TRUE);
   }
 
@@ -628,6 +734,9 @@ class Win32Host final : public Host {
       Sleep(INFINITE);
     }
   }
+
+  // The console control handler runs on a thread that the system makes for each event.
+  bool answersInterruptsBesideTheProgram() override { return true; }
 
   // The visible part of the console's buffer, which may be taller than the window shows.
   WindowSize windowSize(HostHandle handle) override {

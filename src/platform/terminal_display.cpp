@@ -1,7 +1,10 @@
 #include "platform/terminal_display.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
+
+#include "platform/name_spelling.hpp"
 
 namespace migral::platform {
 
@@ -143,6 +146,18 @@ void appendTypedUtf8(std::string& shown, std::string_view text) {
   }
 }
 
+#if defined(_WIN32)
+// The characters for which the Command Prompt asks a name in quotes.
+constexpr std::string_view commandPromptCharacters = " &()[]{}^=;!'+,`~";
+#else
+// A blank, a control character (a line end, a tab) or a shell character splits the word or
+// means something of its own to the shell.
+bool needsQuotes(char character) {
+  return isControlBelowC1(byteOf(character)) || character == ' ' ||
+         shellCharacters.find(character) != std::string_view::npos;
+}
+#endif
+
 }  // namespace
 
 std::size_t utf8CharacterLength(std::string_view text) {
@@ -194,5 +209,35 @@ std::string typedTextShown(std::string_view text, TerminalEncoding encoding) {
   appendTypedText(shown, text, encoding);
   return shown;
 }
+
+#if defined(_WIN32)
+std::string pastableName(std::string_view name) {
+  if (name.find_first_of(commandPromptCharacters) == std::string_view::npos) {
+    return std::string(name);
+  }
+  std::string quoted(1, '"');
+  quoted += name;
+  quoted += '"';
+  return quoted;
+}
+#else
+// A name the host cannot be given (a zero byte) is no name on the disk; it keeps its letters.
+std::string pastableName(std::string_view name) {
+  const HostName onTheDisk = host().resolveName(name);
+  std::string spelt = onTheDisk.reachable ? onTheDisk.path : std::string(name);
+  std::replace(spelt.begin(), spelt.end(), '\\', '/');
+  if (std::none_of(spelt.begin(), spelt.end(), needsQuotes)) {
+    return spelt;
+  }
+  // Inside single quotes every character stands for itself but the quote, which ends them: it
+  // goes between two quoted parts, escaped.
+  std::string quoted = "'";
+  for (const char character : spelt) {
+    quoted += character == '\'' ? std::string_view("'\\''") : std::string_view(&character, 1);
+  }
+  quoted += '\'';
+  return quoted;
+}
+#endif
 
 }  // namespace migral::platform

@@ -37,4 +37,13 @@ std::size_t utf8CharacterLength(std::string_view text);
 // The typed text as the terminal is to show it.
 std::string typedTextShown(std::string_view text, platform::TerminalEncoding encoding);
 
+// A name as the lines for a person show it, so that it pastes back into a shell as one word
+// that names the same file: on POSIX as it is spelt on the disk (each part in the letter case
+// that the lookup of a name finds, "/" between the parts), in single quotes when it holds a
+// blank, a control character or one of the shell characters (name_spelling.hpp); on Windows as it
+// came, in double quotes when it holds a blank or a character that the Command Prompt gives a
+// meaning to. The lines that the dialogue fixes and the notes on standard error show a name as it
+// came instead.
+std::string pastableName(std::string_view name);
+
 }  // namespace migral::platform

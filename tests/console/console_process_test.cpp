@@ -181,18 +181,23 @@ TEST(ConsoleOnPipes, AReplyThatArrivesInPiecesIsReadWhole) {
   int input[2];
   ASSERT_EQ(::pipe(input), 0);
   ::fcntl(input[1], F_SETFD, FD_CLOEXEC);
-  std::thread writer([writeEnd = input[1]] {
-    for (const std::string_view piece : {"C:\\OPUS\\US", "ER.DAT\r\nC:\\SIM", "PLEX\r\n"}) {
-      writeAll(writeEnd, piece);
-      std::this_thread::sleep_for(100ms);
-    }
-    ::close(writeEnd);
-  });
-  const TerminalResult result = runDriver(input[0]);
-  writer.join();
+  TempDir scratch;
+  const int output = openOrFail(scratch / "output", O_WRONLY | O_CREAT);
+  const int error = openOrFail(scratch / "error", O_WRONLY | O_CREAT);
+  ChildProcess child(driver, {input[0], output, error});
   ::close(input[0]);
-  EXPECT_EQ(result.output, dialogue(false));
-  EXPECT_EQ(result.end.exitStatus, 0);
+  ::close(output);
+  ::close(error);
+  // Each piece comes once the driver waits for more.
+  for (const std::string_view piece : {"C:\\OPUS\\US", "ER.DAT\r\nC:\\SIM", "PLEX\r\n"}) {
+    EXPECT_TRUE(waitUntilItWaitsInTheSystem(child.processId(), deadlineIn(60s)));
+    writeAll(input[1], piece);
+  }
+  ::close(input[1]);
+  const ExitResult end = child.wait(deadlineIn(60s));
+  EXPECT_EQ(readFile(scratch / "output"), dialogue(false));
+  EXPECT_EQ(readFile(scratch / "error"), "");
+  EXPECT_EQ(end.exitStatus, 0);
 }
 
 TEST(ConsoleOnPipes, GoesOnToTheEndWhenTheReaderOfItsOutputHasGone) {

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/temp_dir.hpp"
@@ -152,6 +153,79 @@ TEST_F(ConversionFaults, AnInterruptCountsTheRecordsTheListHolds) {
     EXPECT_EQ(end.error, "\r\nmigral: interrupted; records written to " + listName() +
                              ": 90, the records after them are as they were\r\n");
     EXPECT_EQ(list(), listOf(90));
+  }
+}
+
+// Where the host answers an interrupt on a thread of its own (Windows), the program's thread may
+// be writing to the console when the answer comes. Here the answer comes during one console write
+// of the program's, on a thread of its own, and that write goes on only once the answer has done
+// what it does: the race at its widest. Whichever write it meets, each in turn, of a run to a
+// terminal and of one to a file, no byte of the program's follows the interrupt's line, and the
+// line counts the records that the list holds and that the lines showed.
+TEST_F(ConversionFaults, AnInterruptAnsweredBesideTheProgramIsTheLastThingOnTheConsole) {
+  constexpr int interruptKey = 2;
+  const std::string lineStart = "\r\nmigral: interrupted; ";
+  const std::string countStart = lineStart + "records written to " + listName() + ": ";
+  for (const bool onTerminal : {true, false}) {
+    for (int met = 1;; ++met) {
+      SCOPED_TRACE(::testing::Message()
+                   << (onTerminal ? "a terminal" : "a file") << ", write " << met);
+      fs::remove(dir / "simplex" / "USERLIST.BBS");
+      host = TestHost{};
+      host.hookedReadLimit = std::nullopt;
+      host.answersBesideTheProgram = true;
+      host.outputIsTerminal = onTerminal;
+      std::string console;  // what both streams took, in the order they took it
+      int writes = 0;
+      host.outputWriteHook = [&](std::span<const char> bytes) -> std::optional<Transfer> {
+        if (++writes == met) {
+          std::thread answer([this] {
+            try {
+              host.interruptHandler(platform::HostInterrupt{interruptKey});
+            } catch (const testing::ProgramInterrupted&) {
+              // The end of the process, which only the answer's thread would have met.
+            }
+          });
+          answer.join();
+        }
+        console.append(bytes.data(), bytes.size());
+        return std::nullopt;
+      };
+      host.afterErrorWrite = [&console](std::string_view bytes) { console += bytes; };
+      RunEnd end;
+      try {
+        end = run();
+      } catch (const testing::ProgramAwaitingEnd&) {
+        ADD_FAILURE() << "the program's thread met an answer that had begun to end the program";
+      }
+      if (writes < met) {
+        EXPECT_EQ(end.status, 0) << "a whole run, which no answer met";
+        break;
+      }
+      const std::size_t line = console.find(lineStart);
+      if (end.status) {
+        // The answer met the program's own end, to which it adds nothing.
+        EXPECT_EQ(line, std::string::npos) << console.substr(line);
+        continue;
+      }
+      EXPECT_EQ(end.interrupt, interruptKey);
+      ASSERT_NE(line, std::string::npos);
+      EXPECT_TRUE(console.ends_with(" were\r\n") || console.ends_with("no file was changed\r\n"))
+          << "something after the interrupt's line: " << console.substr(line);
+      EXPECT_EQ(console.find(lineStart, line + 1), std::string::npos) << "a second line";
+      std::size_t linesShown = 0;
+      for (std::size_t at = 0; (at = console.find(" USER ", at)) < line; ++at) {
+        ++linesShown;
+      }
+      if (console.compare(line, countStart.size(), countStart) != 0) {
+        EXPECT_FALSE(fs::exists(dir / "simplex" / "USERLIST.BBS"))
+            << "the list, before it was named";
+        continue;
+      }
+      const std::size_t counted = std::stoul(console.substr(line + countStart.size()));
+      EXPECT_EQ(counted, linesShown);
+      EXPECT_EQ(list(), listOf(counted));
+    }
   }
 }
 

@@ -66,6 +66,18 @@ INSTANTIATE_TEST_SUITE_P(
                     " Converted 5 users into L; its last 40 bytes are from before, for its "
                     "length of 800 bytes is not a whole number of 152-byte records; delete the "
                     "list first for a list of these 5 users only."},
+        SummaryCase{"OneByteLonger", list(5, false, 5 * 152 + 1),
+                    " Converted 5 users into L; its last byte is from before, for its length of "
+                    "761 bytes is not a whole number of 152-byte records; delete the list first "
+                    "for a list of these 5 users only."},
+        SummaryCase{"LongerOldListAndOneByte", list(5, false, 10 * 152 + 1),
+                    " Converted 5 users into L; records 6 to 10 are from before, and so is its "
+                    "last byte, for its length of 1521 bytes is not a whole number of 152-byte "
+                    "records; delete the list first for a list of these 5 users only."},
+        SummaryCase{"NoUserOldListOfOneByte", list(0, false, 1),
+                    " Converted no user: the OPUS file holds none; in L, its last byte is from "
+                    "before, for its length of 1 byte is not a whole number of 152-byte "
+                    "records."},
         SummaryCase{"NoUserOldListOfNoWholeRecords", list(0, false, 40),
                     " Converted no user: the OPUS file holds none; in L, its last 40 bytes are "
                     "from before, for its length of 40 bytes is not a whole number of 152-byte "

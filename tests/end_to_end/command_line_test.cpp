@@ -51,6 +51,11 @@ TEST_F(CommandLineOptions, EachOptionAnswersOnItsStreamWithItsStatusAndRunsNoDia
   const std::string lineEnd = hostLineEnd();
   const std::string usageTail = "; 'migral --help' shows the usage" + lineEnd;
   const std::string refusalTail = "'" + usageTail;
+  const std::string version = "migral 1.01" + lineEnd + "Copyright (c) 2026 The MIGRAL authors" +
+                              lineEnd + "License: MIT" + lineEnd +
+                              "This is free software: you are free to change and redistribute it." +
+                              lineEnd + "There is NO WARRANTY, to the extent permitted by law." +
+                              lineEnd;
   struct Case {
     std::vector<std::string> arguments;
     std::string output;
@@ -61,8 +66,8 @@ TEST_F(CommandLineOptions, EachOptionAnswersOnItsStreamWithItsStatusAndRunsNoDia
       {{"--help"}, helpText(lineEnd), "", 0},
       {{"-h"}, helpText(lineEnd), "", 0},
       {{"/?"}, helpText(lineEnd), "", 0},
-      {{"--version"}, "migral 1.01" + lineEnd, "", 0},
-      {{"--version", "--help"}, "migral 1.01" + lineEnd, "", 0},
+      {{"--version"}, version, "", 0},
+      {{"--version", "--help"}, version, "", 0},
       {{"--frob"}, "", "migral: unknown argument '--frob" + refusalTail, 64},
       {{"--help", "simplex"}, helpText(lineEnd), "", 0},
       {{"a", "b", "c"}, "", "migral: unknown argument 'c" + refusalTail, 64},

@@ -159,7 +159,7 @@ TEST_F(ConversionRun, OnAConsoleTheLineAfterEachReplyStandsRightBelowIt) {
   expected += processingLines("opus\\USER.DAT", "simplex\\USERLIST.BBS");
   expected += progressLines(users);
   // The closing line is for the person at the terminal alone.
-  expected += "\r\n Converted 3 users into simplex\\USERLIST.BBS, a new list.";
+  expected += "\r\n Converted 3 users into simplex/USERLIST.BBS, a new list.";
   expected += lineEnd;
   EXPECT_EQ(result.output, expected);
   EXPECT_EQ(result.error, "");
@@ -217,7 +217,7 @@ TEST_F(ConversionRun, OnACaseInsensitiveVolumeUpdatesTheListThatIsThereInAnother
   }
   const FatVolume volume(dir / "volume");
   if (!volume.mounted()) {
-    GTEST_SKIP() << "no case-insensitive file system to test on: " << volume.unavailable();
+    GTEST_SKIP() << volume.unavailable() << " (for a case-insensitive file system)";
   }
   const auto users = threeUsers();
   fs::create_directories(dir / "volume/opus");
@@ -315,6 +315,24 @@ TEST_F(ConversionRun, AMissingTargetDirectoryIsReportedAndLeavesTheSourceAlone) 
   EXPECT_EQ(result.exitStatus, 1);
   EXPECT_EQ(readFile(dir / "opus/USER.DAT"), source);
   EXPECT_FALSE(fs::exists(dir / "NODIR"));
+}
+
+// A folder's name takes at most 255 bytes on a POSIX host and 255 UTF-16 units on Windows; a
+// longer one is refused as invalid, not taken for a folder that is not there.
+TEST_F(ConversionRun, AFolderNameLongerThanTheSystemTakesIsRefusedAsInvalid) {
+  const auto users = threeUsers();
+  writeFile(dir / "opus/USER.DAT", opusFile(users));
+  const std::string longest(255, 'L');
+  fs::create_directory(dir / longest);
+
+  const ProcessResult fits = run("opus/USER.DAT", longest);
+  const ProcessResult tooLong = run("opus/USER.DAT", longest + "L");
+
+  EXPECT_EQ(fits.error, "");
+  EXPECT_EQ(fits.exitStatus, 0);
+  EXPECT_EQ(readFile(dir / longest / "USERLIST.BBS"), simplexFile(users));
+  EXPECT_EQ(tooLong.error, failureReport("F6412", "OPEN", longest + "L\\USERLIST.BBS"));
+  EXPECT_EQ(tooLong.exitStatus, 1);
 }
 
 TEST_F(ConversionRun, RefusesADeviceNameAsTheSourceWhetherOrNotSuchAFileExists) {
@@ -527,9 +545,6 @@ TEST_F(ConversionRun, AnInterruptAtTheEndEndsTheProgramOnceWithOneMessage) {
       options.interruptWhen = [&end](std::string_view output) {
         return output.find(end.lastOutput) != std::string::npos;
       };
-
-      options.timeout = std::chrono::seconds(20);
-
       const ProcessResult result = runMigral(options);
 
       if (wineFailedItself(result)) {

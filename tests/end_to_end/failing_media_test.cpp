@@ -18,6 +18,8 @@
 #include "support/private_mounts.hpp"
 #include "support/process.hpp"
 #include "support/program_target.hpp"
+#include "support/second_user.hpp"
+#include "support/set_up_skips.hpp"
 #include "support/temp_dir.hpp"
 #include "support/user_records.hpp"
 
@@ -124,13 +126,13 @@ TEST(DropFolder, AListIsCreatedInAFolderThatMayBeWrittenButNotRead) {
                   fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read);
   fs::permissions(dir / "drop", fs::perms::all & ~(fs::perms::group_read | fs::perms::others_read |
                                                    fs::perms::owner_read));
-  // Root reads any folder; the run goes on as nobody then, with a copy of the program that
-  // nobody may run wherever the build is.
+  // Root reads any folder; the run goes on as nobody then.
   std::vector<std::string> command = migralCommand();
   if (::geteuid() == 0) {
-    fs::copy_file(command.front(), dir / "migral");
-    command = {"setpriv", "--reuid=65534",          "--regid=65534", "--clear-groups",
-               "--",      (dir / "migral").string()};
+    if (const std::string why = whyNoRunAsNobody(); !why.empty()) {
+      GTEST_SKIP() << why;
+    }
+    command = migralAsNobody(dir.path());
   }
   writeFile(dir / "replies", replies("USER.DAT", "drop"));
   const int input = ::open((dir / "replies").c_str(), O_RDONLY | O_CLOEXEC);
@@ -166,6 +168,9 @@ class TooSmallAMedium : public ::testing::TestWithParam<SmallMedium> {};
 
 TEST_P(TooSmallAMedium, IsFoundBeforeTheFirstRecordAndLeavesTheListAsItWas) {
   MIGRAL_SKIP_ON_WINDOWS_BUILD("a small file system in a private mount table of Linux");
+  if (const std::string why = whyNoMountTableOfItsOwn(); !why.empty()) {
+    GTEST_SKIP() << why;
+  }
   const SmallMedium& medium = GetParam();
   TempDir dir;
   const auto users = numberedUsers(medium.users);
@@ -181,8 +186,8 @@ TEST_P(TooSmallAMedium, IsFoundBeforeTheFirstRecordAndLeavesTheListAsItWas) {
           "stat -c '%s %b' small/USERLIST.BBS >after 2>/dev/null; "
           "cp small/USERLIST.BBS kept.bbs 2>/dev/null; exit $status",
       dir.path());
-  if (end.exitStatus == cannotMakeTheMounts || !fs::exists(dir / "out")) {
-    GTEST_SKIP() << "a tmpfs in a private mount table cannot be made here";
+  if (end.exitStatus == cannotMakeTheMounts) {
+    GTEST_SKIP() << noMount << "a tmpfs of 8 KiB cannot be mounted in a mount table of its own";
   }
 
   const std::string output = readFile(dir / "out");

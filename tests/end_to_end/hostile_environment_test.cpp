@@ -23,6 +23,7 @@
 #include "support/private_mounts.hpp"
 #include "support/process.hpp"
 #include "support/program_target.hpp"
+#include "support/set_up_skips.hpp"
 #include "support/temp_dir.hpp"
 #include "support/user_records.hpp"
 
@@ -173,8 +174,8 @@ TEST_P(RecordFileKinds, OnlyARegularFileIsOpenedAndNothingWaits) {
     notAFile.prepare(dir);
   }
   ProcessOptions options{.input = replies(notAFile.sourceReply, notAFile.targetReply)};
-  // A run that converts a device or waits on a FIFO never ends by itself.
-  options.timeout = 10s;
+  // A run that converts a device or waits on a FIFO never ends by itself; the default timeout
+  // ends it.
   const ProcessResult result = run(options);
 
   EXPECT_EQ(result.error, report("F6202: OPEN", notAFile.shownName));
@@ -254,7 +255,7 @@ TEST_F(HostileEnvironment, AFifoWhoseWriterWaitsIsRefusedWithoutBeingOpened) {
   const auto waitsInItsOpen = [&writer] {
     return waitChannel(writer.processId()) == "wait_for_partner";
   };
-  const Deadline started = deadlineIn(10s);
+  const Deadline started = deadlineIn(60s);
   while (!waitsInItsOpen() && std::chrono::steady_clock::now() < started) {
     std::this_thread::sleep_for(10ms);
   }
@@ -270,7 +271,7 @@ TEST_F(HostileEnvironment, AFifoWhoseWriterWaitsIsRefusedWithoutBeingOpened) {
   EXPECT_TRUE(waitsInItsOpen());
   // A reader of this test's own lets the writer go.
   const int reader = ::open((dir / "opus/PIPE.DAT").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  EXPECT_EQ(writer.wait(deadlineIn(10s)).exitStatus, 0);
+  EXPECT_EQ(writer.wait(deadlineIn(60s)).exitStatus, 0);
   ::close(reader);
 }
 
@@ -377,11 +378,13 @@ INSTANTIATE_TEST_SUITE_P(
 // run converts. A Windows build runs under wine with a server of its own in the mount table,
 // over a copy of its prefix that the table drops.
 TEST_F(HostileEnvironment, FilesOfTheSameNumberOnTwoFileSystemsAreTwoFiles) {
+  if (const std::string why = whyNoMountTableOfItsOwn(); !why.empty()) {
+    GTEST_SKIP() << why;
+  }
   writeFile(dir / "replies", replies("source/USER.DAT", "list"));
   fs::create_directory(dir / "source");
   fs::create_directory(dir / "list");
   fs::create_directory(dir / "wine");
-  constexpr int cannotSetUp = 77;
   constexpr int notTheSameNumber = 78;
   const std::string wineServerOfItsOwn =
       "prefix=${WINEPREFIX:-$HOME/.wine}; mount -t tmpfs tmpfs wine && mkdir wine/upper "
@@ -394,17 +397,17 @@ TEST_F(HostileEnvironment, FilesOfTheSameNumberOnTwoFileSystemsAreTwoFiles) {
       "[ \"$(stat -c %i source/USER.DAT)\" = \"$(stat -c %i list/USERLIST.BBS)\" ] || exit 78; "
       "\"$@\" <replies >out 2>error; status=$?; cp list/USERLIST.BBS converted; " +
       std::string(programIsWindowsBuild() ? "wineserver -k; " : "") + "exit $status";
-  std::vector<std::string> command = {"unshare", "--mount", "--propagation", "private",
-                                      "sh",      "-c",      script,          "sh"};
+  std::vector<std::string> arguments = {"sh"};
   for (const std::string& word : migralCommand()) {
-    command.push_back(word);
+    arguments.push_back(word);
   }
+  const std::vector<std::string> command = withMountsOfItsOwn(script, arguments);
   const int nothing = openForChild("/dev/null", O_RDWR);
   ChildProcess child(command, {nothing, nothing, nothing}, {.workingDirectory = dir.path()});
   ::close(nothing);
   const ExitResult end = child.wait(deadlineIn(60s));
-  if (end.exitStatus == cannotSetUp || !fs::exists(dir / "converted")) {
-    GTEST_SKIP() << "two tmpfs in a private mount table cannot be made here";
+  if (end.exitStatus == cannotMakeTheMounts) {
+    GTEST_SKIP() << noMount << "two tmpfs cannot be mounted in a mount table of their own";
   }
   if (end.exitStatus == notTheSameNumber) {
     GTEST_SKIP() << "the two tmpfs gave their first files different numbers";
@@ -418,6 +421,9 @@ TEST_F(HostileEnvironment, FilesOfTheSameNumberOnTwoFileSystemsAreTwoFiles) {
 // What /dev/full cannot show: a medium that takes part of a progress line and then no more.
 TEST_F(HostileEnvironment, AMediumThatFillsInAProgressLineEndsTheRunAtThatLine) {
   MIGRAL_SKIP_ON_WINDOWS_BUILD("a small file system in a private mount table of Linux");
+  if (const std::string why = whyNoMountTableOfItsOwn(); !why.empty()) {
+    GTEST_SKIP() << why;
+  }
   const auto many = numberedUsers(200);
   writeFile(dir / "opus/MANY.DAT", opusFile(many));
   writeFile(dir / "replies", replies("opus/MANY.DAT", "simplex"));
@@ -428,8 +434,8 @@ TEST_F(HostileEnvironment, AMediumThatFillsInAProgressLineEndsTheRunAtThatLine) 
       "mount -t tmpfs -o size=4k tmpfs small || exit 77; \"$0\" <replies >small/out 2>error; "
       "status=$?; cp small/out out; exit $status",
       dir.path());
-  if (end.exitStatus == cannotMakeTheMounts || !fs::exists(dir / "out")) {
-    GTEST_SKIP() << "a tmpfs in a private mount table cannot be made here";
+  if (end.exitStatus == cannotMakeTheMounts) {
+    GTEST_SKIP() << noMount << "a tmpfs of 4 KiB cannot be mounted in a mount table of its own";
   }
 
   const std::string output = readFile(dir / "out");

@@ -259,7 +259,7 @@ TEST_F(LineEditor, SendsTheDialogueWithTheRepliesAndOneLineEndBehindEach) {
   expected += "\r\n" + processingLine("opus/USER.DAT");
   expected += "\r\n Creating SIMPLEX: " + padded("simplex\\USERLIST.BBS");
   expected += "\r\n          1 SAM SYSOP                                   255";
-  expected += "\r\n Converted 1 user into simplex\\USERLIST.BBS, a new list.";
+  expected += "\r\n Converted 1 user into simplex/USERLIST.BBS, a new list.";
   expected += "\r\n";
   EXPECT_EQ(result.output, expected);
   EXPECT_EQ(result.end.exitStatus, 0);
@@ -316,6 +316,208 @@ TEST_F(LineEditor, WaitsForKeysOnATerminalThatDoesNotBlock) {
 
   EXPECT_EQ(result.error, "");
   EXPECT_EQ(result.end.exitStatus, 0);
+}
+
+// The program as a job of a shell with job control, as a login shell runs it: once Ctrl-Z stops
+// it, the rest of the script runs, and the script's fg continues it in the terminal's foreground.
+// What the program writes is told apart from the shell's lines by the words the script echoes.
+std::vector<std::string> asAJob(std::string_view afterTheStop,
+                                std::string_view beforeTheProgram = "") {
+  std::vector<std::string> words = {
+      "/bin/sh", "-c",
+      "set -m; " + std::string(beforeTheProgram) + " \"$@\"; " + std::string(afterTheStop), "sh"};
+  const std::vector<std::string> program = migralCommand();
+  words.insert(words.end(), program.begin(), program.end());
+  return words;
+}
+
+class JobControl : public LineEditor {
+ protected:
+  void SetUp() override {
+    LineEditor::SetUp();
+    if (IsSkipped()) {
+      return;
+    }
+    environment = utf8Terminal;
+    environment.push_back("HOME=" + (dir / "home").string());
+  }
+
+  // The text at the end of the output from `from` on, once a line end follows it.
+  std::string nextLine(Terminal& terminal, std::size_t from) {
+    EXPECT_TRUE(terminal.waitFor("\n", from)) << terminal.output();
+    const std::string& output = terminal.output();
+    return output.substr(from, output.find('\n', from) - from);
+  }
+
+  // The rest of the dialogue once the source's reply is whole on the screen: Enter, and the
+  // list's folder.
+  TerminalResult finishTheDialogue(Terminal& terminal, std::size_t from) {
+    terminal.type("\n");
+    EXPECT_TRUE(terminal.waitFor(directoryPrompt, from)) << terminal.output();
+    terminal.type("simplex\n");
+    TerminalResult result = terminal.finish();
+    EXPECT_FALSE(result.end.timedOut);
+    return result;
+  }
+
+  std::vector<std::string> environment;
+};
+
+// Stopped at a prompt, the program gives the terminal back in the modes it found it in; continued,
+// it takes the editor's modes again (keys are edited as they are typed, not at Enter) and draws
+// the prompt and the line on a line of their own, the cursor where it was.
+TEST_F(JobControl, CtrlZAtAPromptGivesTheTerminalBackAndFgDrawsTheLineAgain) {
+  Terminal terminal({.command = asAJob("echo stopped; stty -g; fg >/dev/null", "stty -g;"),
+                     .workingDirectory = dir.path(),
+                     .environment = environment});
+  ASSERT_TRUE(terminal.waitFor(sourcePrompt)) << terminal.output();
+  const std::string modesAtTheStart = nextLine(terminal, 0);
+  terminal.type("opus/USER.DT" + left);
+  ASSERT_TRUE(terminal.waitFor(std::string(sourcePrompt) + "opus/USER.DT")) << terminal.output();
+
+  terminal.type("\x1a");
+  ASSERT_TRUE(terminal.waitFor("stopped\n")) << terminal.output();
+  const std::size_t stopped = terminal.output().find("stopped\n") + 8;
+  EXPECT_EQ(nextLine(terminal, stopped), modesAtTheStart);
+  ASSERT_TRUE(terminal.waitFor(std::string(sourcePrompt) + "opus/USER.DT", stopped))
+      << terminal.output();
+  const std::size_t drawnAgain = terminal.output().size();
+  terminal.type("A");
+  ASSERT_TRUE(terminal.waitFor("AT", drawnAgain)) << terminal.output();
+  const TerminalResult result = finishTheDialogue(terminal, drawnAgain);
+
+  EXPECT_EQ(result.end.exitStatus, 0) << result.output;
+  EXPECT_NE(result.output.find(processingLine("opus/USER.DAT")), std::string::npos)
+      << result.output;
+  expectScreenWith(result, {std::string(sourcePrompt) + "opus/USER.DAT"});
+  EXPECT_EQ(readFile(dir / "simplex/USERLIST.BBS"), simplexFile(users));
+}
+
+// Continued in the background (bg), the program must not draw over the shell's lines, nor read
+// the keys meant for the shell: it draws its line once it has the terminal again (fg).
+TEST_F(JobControl, ContinuedInTheBackgroundWaitsForTheForegroundToDrawTheLine) {
+  Terminal terminal(
+      {.command =
+           asAJob("echo stopped; bg >/dev/null; echo in the background; read shell; fg >/dev/null"),
+       .workingDirectory = dir.path(),
+       .environment = environment});
+  ASSERT_TRUE(terminal.waitFor(sourcePrompt)) << terminal.output();
+  terminal.type("opus/US");
+  ASSERT_TRUE(terminal.waitFor(std::string(sourcePrompt) + "opus/US")) << terminal.output();
+
+  terminal.type("\x1a");
+  ASSERT_TRUE(terminal.waitFor("in the background\n")) << terminal.output();
+  const std::size_t stopped = terminal.output().find("stopped\n");
+  terminal.type("for the shell\n");
+  ASSERT_TRUE(terminal.waitFor(std::string(sourcePrompt) + "opus/US", stopped))
+      << terminal.output();
+  const std::size_t drawnAgain = terminal.output().size();
+  terminal.type("ER.DAT");
+  ASSERT_TRUE(terminal.waitFor("ER.DAT", drawnAgain)) << terminal.output();
+  const TerminalResult result = finishTheDialogue(terminal, drawnAgain);
+
+  EXPECT_EQ(result.end.exitStatus, 0) << result.output;
+  EXPECT_NE(result.output.find(processingLine("opus/USER.DAT")), std::string::npos)
+      << result.output;
+  const std::string afterTheStop = result.output.substr(stopped);
+  std::size_t drawings = 0;
+  for (std::size_t at = afterTheStop.find(sourcePrompt); at != std::string::npos;
+       at = afterTheStop.find(sourcePrompt, at + 1)) {
+    ++drawings;
+  }
+  EXPECT_EQ(drawings, 1U) << result.output;
+  expectScreenWith(result, {std::string(sourcePrompt) + "opus/USER.DAT"});
+}
+
+// A program started with the suspend key ignored (by a shell that ignores it, say) keeps it
+// ignored: Ctrl-Z changes nothing at the prompt, and the line goes on.
+TEST_F(JobControl, ASuspendKeyIgnoredAtTheStartStaysIgnored) {
+  Terminal terminal({.command = asAJob("echo status $?", "trap '' TSTP;"),
+                     .workingDirectory = dir.path(),
+                     .environment = environment});
+  ASSERT_TRUE(terminal.waitFor(sourcePrompt)) << terminal.output();
+  terminal.type("opus/US");
+  ASSERT_TRUE(terminal.waitFor(std::string(sourcePrompt) + "opus/US")) << terminal.output();
+  terminal.type(
+      "\x1a"
+      "ER.DAT");
+  ASSERT_TRUE(terminal.waitFor("ER.DAT")) << terminal.output();
+  const TerminalResult result = finishTheDialogue(terminal, 0);
+
+  EXPECT_NE(result.output.find("status 0\n"), std::string::npos) << result.output;
+  EXPECT_EQ(readFile(dir / "simplex/USERLIST.BBS"), simplexFile(users));
+}
+
+// After the questions the program leaves Ctrl-Z to the system, which stops it; fg goes on with
+// the conversion, in the terminal's own modes, with no prompt drawn again. (The terminal throws
+// away the lines it held unread at the key, as at Ctrl-C; the list has every record.)
+TEST_F(JobControl, CtrlZDuringTheConversionStopsItAndFgGoesOnWithNothingChanged) {
+  // More progress lines than the terminal holds unread: the conversion waits for the test to
+  // read them, and is stopped while it waits.
+  const std::vector<OpusUser> many = numberedUsers(5000);
+  writeFile(dir / "opus/MANY.DAT", opusFile(many));
+  Terminal terminal(
+      {.command =
+           asAJob("status=$?; echo; echo status $status; stty -g; fg >/dev/null", "stty -g;"),
+       .workingDirectory = dir.path(),
+       .environment = environment});
+  ASSERT_TRUE(terminal.waitFor(sourcePrompt)) << terminal.output();
+  const std::string modesAtTheStart = nextLine(terminal, 0);
+  terminal.type("opus/MANY.DAT\n");
+  ASSERT_TRUE(terminal.waitFor(directoryPrompt)) << terminal.output();
+  terminal.type("simplex\n");
+  ASSERT_TRUE(terminal.waitFor("\r\n          1 USER 1 ")) << terminal.output();
+  terminal.press('\x1a');
+  const std::string stopped = "\nstatus " + std::to_string(128 + SIGTSTP) + "\n";
+  ASSERT_TRUE(terminal.waitFor(stopped)) << terminal.output().substr(0, 2000);
+  const std::size_t stop = terminal.output().find(stopped) + stopped.size();
+  EXPECT_EQ(nextLine(terminal, stop), modesAtTheStart);
+  const TerminalResult result = terminal.finish();
+
+  EXPECT_EQ(result.end.exitStatus, 0) << result.error;
+  const std::string afterTheStop = result.output.substr(stop);
+  EXPECT_EQ(afterTheStop.find(sourcePrompt), std::string::npos);
+  EXPECT_EQ(afterTheStop.find(directoryPrompt), std::string::npos);
+  EXPECT_TRUE(
+      afterTheStop.ends_with("\r\n Converted 5000 users into simplex/USERLIST.BBS, a "
+                             "new list.\r\n"))
+      << afterTheStop.substr(0, 2000);
+  EXPECT_EQ(readFile(dir / "simplex/USERLIST.BBS"), simplexFile(many));
+}
+
+// A window of a new size gets the line drawn again in place, and the names Tab lists fill the
+// new width.
+TEST_F(JobControl, ANewWindowSizeDrawsTheLineAgainAndTabListsNamesToTheNewWidth) {
+  fs::create_directory(dir / "many");
+  std::vector<std::string> names;
+  for (int number = 1; number <= 10; ++number) {
+    names.push_back((number < 10 ? "NAME-0" : "NAME-") + std::to_string(number) + ".DAT");
+    writeFile(dir / "many" / names.back(), "");
+  }
+  Terminal terminal(
+      {.command = migralCommand(), .workingDirectory = dir.path(), .environment = environment});
+  ASSERT_TRUE(terminal.waitFor(sourcePrompt)) << terminal.output();
+  terminal.type("many/");
+  ASSERT_TRUE(terminal.waitFor(std::string(sourcePrompt) + "many/")) << terminal.output();
+  const std::size_t beforeTheResize = terminal.output().size();
+
+  terminal.resize(120, 24);
+  ASSERT_TRUE(terminal.waitFor(std::string(sourcePrompt) + "many/", beforeTheResize))
+      << terminal.output();
+  terminal.type("\t\t");
+  // Nine names of 13 columns fit into 119 of the 120, six into 79 of 80. The editor's modes end
+  // each row with CR LF.
+  std::string firstRow;
+  for (std::size_t index = 0; index < 9; ++index) {
+    firstRow += names[index] + (index < 8 ? "  " : "\r\n");
+  }
+  EXPECT_TRUE(terminal.waitFor(firstRow, beforeTheResize)) << terminal.output();
+  terminal.type("\x15opus/USER.DAT");
+  ASSERT_TRUE(terminal.waitFor("opus/USER.DAT", beforeTheResize)) << terminal.output();
+  const TerminalResult result = finishTheDialogue(terminal, beforeTheResize);
+
+  EXPECT_EQ(result.end.exitStatus, 0) << result.output;
+  EXPECT_EQ(readFile(dir / "simplex/USERLIST.BBS"), simplexFile(users));
 }
 
 // Without a terminal type the editor knows, the reply is read as from any device: keys are not

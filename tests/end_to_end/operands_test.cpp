@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -56,6 +57,13 @@ Outcome runIn(const Run& run, const fs::path& listFolder = "simplex") {
   writeFile(dir / "'quoted.dat'", opusFile(users));
   fs::create_directory(dir / "'listed'");
   fs::create_directory(dir / "quoted.dat");
+  // Names as a shell escapes them, and a name that its escaped form names as it stands.
+  fs::create_directories(dir / "my bbs/opus files");
+  fs::create_directory(dir / "dir");
+  for (const char* const name :
+       {"my bbs/opus files/USER.DAT", "it's (1).DAT", "dir/ x.dat", "dir x.dat"}) {
+    writeFile(dir / name, opusFile(users));
+  }
   ProcessOptions options;
   options.input = run.input;
   options.inputKind = run.inputKind;
@@ -202,6 +210,102 @@ TEST(QuotedReplies, LoseOnlyOnePairOfQuotes) {
             std::string::npos)
       << outcome.process.output;
   EXPECT_EQ(outcome.process.exitStatus, 2);
+}
+
+// The lines that name the files show the forms of the replies that were used, in fields of 32
+// characters at least.
+std::string lineNaming(std::string_view text, std::string_view name) {
+  std::string field(name);
+  field.resize(std::max<std::size_t>(field.size(), 32), ' ');
+  return "\r\n" + std::string(text) + field + "\r\n";
+}
+
+std::string processingLine(std::string_view source) {
+  return lineNaming(" Processing  OPUS: ", source);
+}
+
+std::string notFoundLine(std::string_view source) {
+  return lineNaming(" I couldn't find: ", source);
+}
+
+struct UsedReply {
+  std::string typed;
+  std::string shown;  // on the line that names it
+  int exitStatus;
+};
+
+// The reply as the source's, the list's folder simplex.
+void expectUsed(const UsedReply& reply) {
+  const Outcome outcome = runIn({.input = reply.typed + "\nsimplex\n"});
+  EXPECT_NE(outcome.process.output.find(reply.shown), std::string::npos)
+      << reply.typed << ": " << outcome.process.output;
+  EXPECT_EQ(outcome.process.exitStatus, reply.exitStatus) << reply.typed;
+  EXPECT_EQ(outcome.list.has_value(), reply.exitStatus == 0) << reply.typed;
+}
+
+// Each form of a pasted name on its own, as the lines show the one used and the status tells
+// whether it was there.
+TEST(QuotedReplies, AreUsedAsTheFirstFormThatIsThere) {
+  const UsedReply cases[] = {
+      {"\"opus/USER.DAT\"", processingLine("opus/USER.DAT"), 0},
+      {"'opus/USER.DAT'", processingLine("opus/USER.DAT"), 0},
+      // A file whose name holds the quotes is there as it stands.
+      {"'quoted.dat'", processingLine("'quoted.dat'"), 0},
+      // Quotes that do not match around the whole name are part of it.
+      {"\"opus/USER.DAT'", notFoundLine("\"opus/USER.DAT'"), 2},
+      {"'opus/USER.DAT", notFoundLine("'opus/USER.DAT"), 2},
+  };
+  for (const UsedReply& reply : cases) {
+    expectUsed(reply);
+  }
+}
+
+// As a shell's Tab or a terminal's drag and drop writes a name, each blank and shell character
+// behind a backslash; every other backslash separates folders as ever.
+TEST(EscapedReplies, AreUsedWithoutTheEscapesWhereOnlyThatFormIsThere) {
+  MIGRAL_SKIP_ON_WINDOWS_BUILD("a backslash only separates folders on Windows");
+  const UsedReply cases[] = {
+      {"my\\ bbs/opus\\ files/USER.DAT", processingLine("my bbs/opus files/USER.DAT"), 0},
+      {"it\\'s\\ \\(1\\).DAT", processingLine("it's (1).DAT"), 0},
+      {"opus\\USER.DAT", processingLine("opus\\USER.DAT"), 0},
+      // The name as it stands is there: dir/ x.dat, not dir x.dat.
+      {"dir\\ x.dat", processingLine("dir\\ x.dat"), 0},
+      {"no\\ such.dat", notFoundLine("no\\ such.dat"), 2},
+  };
+  for (const UsedReply& reply : cases) {
+    expectUsed(reply);
+  }
+  // The list's folder is unescaped only into a folder that is there.
+  const Outcome folder = runIn({.arguments = {"opus/USER.DAT", "my\\ bbs"}}, "my bbs");
+  EXPECT_NE(folder.process.output.find("\r\n Creating SIMPLEX: my bbs\\USERLIST.BBS"),
+            std::string::npos)
+      << folder.process.output;
+  EXPECT_EQ(folder.list, simplexFile(users));
+  const Outcome file = runIn({.arguments = {"opus/USER.DAT", "it\\'s\\ \\(1\\).DAT"}});
+  EXPECT_NE(file.process.output.find("\r\n Creating SIMPLEX: it\\'s\\ \\(1\\).DAT\\USERLIST.BBS"),
+            std::string::npos)
+      << file.process.output;
+  EXPECT_EQ(file.process.exitStatus, 1);
+}
+
+// The edges of a reply's length: the longest an operand may be, and a piped line that fills the
+// console's 132-byte read to its LF, after which the input ends.
+TEST(ReplyLimits, HoldAtTheirEdges) {
+  const std::string longest(4096, 'x');
+  const Outcome taken = runIn({.arguments = {longest, "simplex"}});
+  EXPECT_NE(taken.process.output.find(notFoundLine(longest)), std::string::npos);
+  EXPECT_EQ(taken.process.exitStatus, 2);
+
+  const Outcome refused = runIn({.arguments = {longest + "x", "simplex"}});
+  EXPECT_EQ(refused.process.error, "\r\nrun-time error F6407: READ(CON)\r\n\r\n");
+  EXPECT_EQ(refused.process.exitStatus, 1);
+
+  for (const InputKind kind : {InputKind::pipe, InputKind::file}) {
+    const Outcome ended = runIn({.input = std::string(131, 'x') + "\n", .inputKind = kind});
+    EXPECT_EQ(ended.process.error, "\r\nrun-time error F6501: READ(CON)\r\n\r\n")
+        << ended.process.output;
+    EXPECT_EQ(ended.process.exitStatus, 1);
+  }
 }
 
 }  // namespace

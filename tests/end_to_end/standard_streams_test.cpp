@@ -74,6 +74,15 @@ std::string readSlowly(int descriptor) {
   }
 }
 
+// Waits until the file that the program writes holds the text, or the program has ended.
+void waitUntilTheFileHolds(const fs::path& file, std::string_view text, ChildProcess& program,
+                           Deadline deadline) {
+  while (readFile(file).find(text) == std::string::npos && !program.ended() &&
+         millisecondsLeft(deadline) > 0) {
+    std::this_thread::sleep_for(1ms);
+  }
+}
+
 // A program that has ended early must fail the test, not end it.
 void writeAll(int descriptor, std::string_view bytes) {
   const auto previous = ::signal(SIGPIPE, SIG_IGN);
@@ -141,8 +150,13 @@ TEST_F(StandardStreams, ANonBlockingInputPipeWaitsForRepliesThatComeLater) {
   ::close(input[0]);
   ::close(output);
   ::close(error);
-  for (const std::string_view reply : {"USER.DAT\r\n", "\r\n"}) {
-    std::this_thread::sleep_for(200ms);
+  // Each reply comes once the program waits for it, after its question.
+  for (const auto& [question, reply] :
+       {std::pair{"filespec: ", "USER.DAT\r\n"}, std::pair{"PATHspec: ", "\r\n"}}) {
+    const Deadline asked = deadlineIn(60s);
+    waitUntilTheFileHolds(dir / "output", question, run, asked);
+    EXPECT_TRUE(waitUntilItWaitsInTheSystem(run.processId(), asked))
+        << "the program did not wait for its reply";
     writeAll(input[1], reply);
   }
   ::close(input[1]);
@@ -168,7 +182,11 @@ TEST_F(StandardStreams, AFailureReportWaitsForRoomInANonBlockingErrorPipe) {
   ::close(input);
   ::close(output);
   ::close(error[1]);
-  std::this_thread::sleep_for(200ms);
+  // The report comes right after the line that names the list.
+  const Deadline named = deadlineIn(60s);
+  waitUntilTheFileHolds(dir / "output", "Creating SIMPLEX: ", run, named);
+  EXPECT_TRUE(waitUntilItWaitsInTheSystem(run.processId(), named))
+      << "the program did not wait for room";
   const std::string shown = readSlowly(error[0]);
   ::close(error[0]);
 
@@ -181,12 +199,13 @@ TEST_F(StandardStreams, ANonBlockingTerminalWaitsForWhatIsTyped) {
   MIGRAL_SKIP_ON_WINDOWS_BUILD("a non-blocking terminal of a POSIX host");
   Terminal terminal(
       {.command = migralCommand(), .workingDirectory = dir.path(), .nonBlocking = true});
-  ASSERT_TRUE(terminal.waitFor("filespec: "));
-  std::this_thread::sleep_for(200ms);
-  terminal.type("USER.DAT\n");
-  ASSERT_TRUE(terminal.waitFor("PATHspec: "));
-  std::this_thread::sleep_for(200ms);
-  terminal.type("\n");
+  for (const auto& [question, keys] :
+       {std::pair{"filespec: ", "USER.DAT\n"}, std::pair{"PATHspec: ", "\n"}}) {
+    ASSERT_TRUE(terminal.waitFor(question));
+    EXPECT_TRUE(terminal.waitUntilItWaitsInTheSystem())
+        << "the program did not wait for what is typed";
+    terminal.type(keys);
+  }
   const TerminalResult result = terminal.finish();
 
   EXPECT_EQ(result.end.exitStatus, 0);

@@ -175,7 +175,7 @@ TEST_P(UserNamesOnATerminal, ShowEachByteAsOneCharacterThatDoesNotActOnTheTermin
   // for the person at the terminal follows them.
   EXPECT_TRUE(result.output.ends_with(progressLines(locale.shown) + "\r\n Converted " +
                                       std::to_string(hostileNames.size()) +
-                                      " users into simplex\\USERLIST.BBS, a new list.\r\n"))
+                                      " users into simplex/USERLIST.BBS, a new list.\r\n"))
       << result.output;
   EXPECT_TRUE(actsOnlyWithLineEnds(result.output, locale.c1IsControl));
 }

@@ -14,8 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "support/private_mounts.hpp"
 #include "support/process.hpp"
 #include "support/program_target.hpp"
+#include "support/set_up_skips.hpp"
 #include "support/temp_dir.hpp"
 #include "support/terminal.hpp"
 #include "support/user_records.hpp"
@@ -90,9 +92,6 @@ class WordsOnATerminal : public ::testing::Test {
   const std::vector<OpusUser> users = numberedUsers(5);
 };
 
-// The exit status a script gives when the machine does not allow what the case needs.
-constexpr int cannotSetUp = 77;
-
 // What the case needs beyond files it prepares.
 enum class Surroundings {
   plain,
@@ -142,13 +141,18 @@ class FailureOnATerminal : public WordsOnATerminal,
     const std::string script =
         "mount -t tmpfs -o size=4k tmpfs simplex || exit 77; \"$0\"; status=$?; "
         "cp simplex/USERLIST.BBS list.out; exit $status";
-    return {"unshare", "--mount", "--propagation", "private",
-            "sh",      "-c",      script,          migralCommand().front()};
+    return withMountsOfItsOwn(script, {migralCommand().front()});
   }
 };
 
 TEST_P(FailureOnATerminal, FollowsTheReportWithAPlainLineThatAFileNeverGets) {
   const FailureCase& failure = GetParam();
+  const bool fullMedium = failure.surroundings == Surroundings::fullMedium;
+  if (fullMedium) {
+    if (const std::string why = whyNoMountTableOfItsOwn(); !why.empty()) {
+      GTEST_SKIP() << why;
+    }
+  }
   std::optional<HeldList> held;
   if (failure.surroundings == Surroundings::listHeld) {
     held.emplace(dir / "simplex/USERLIST.BBS");
@@ -159,9 +163,8 @@ TEST_P(FailureOnATerminal, FollowsTheReportWithAPlainLineThatAFileNeverGets) {
   writeFile(dir / "opus/MANY.DAT", opusFile(numberedUsers(40)));
 
   const TerminalResult onTerminal = run(failure.keys, ErrorTo::terminal, command(failure));
-  const bool fullMedium = failure.surroundings == Surroundings::fullMedium;
-  if (fullMedium && onTerminal.end.exitStatus == cannotSetUp) {
-    GTEST_SKIP() << "a tmpfs in a private mount table cannot be made here";
+  if (fullMedium && onTerminal.end.exitStatus == cannotMakeTheMounts) {
+    GTEST_SKIP() << noMount << "a tmpfs of 4 KiB cannot be mounted in a mount table of its own";
   }
   const std::string& plainLine = failure.plainLine;
   if (fullMedium) {
@@ -196,16 +199,52 @@ INSTANTIATE_TEST_SUITE_P(
                           fs::perm_options::remove);
                     },
                     report("F6421: WRITE", "simplex\\USERLIST.BBS"),
-                    "migral: could not write simplex\\USERLIST.BBS, because the file is "
-                    "read-only; no record was written to simplex\\USERLIST.BBS, and no file was "
+                    "migral: could not write simplex/USERLIST.BBS, because the file is "
+                    "read-only; no record was written to simplex/USERLIST.BBS, and no file was "
                     "changed."},
         FailureCase{"MissingFolder",
                     keys("opus\\USER.DAT", "nodir"),
                     {},
                     report("F6416: OPEN", "nodir\\USERLIST.BBS"),
-                    "migral: could not open nodir\\USERLIST.BBS, because a folder in its name "
+                    "migral: could not open nodir/USERLIST.BBS, because a folder in its name "
                     "does not exist (ENOENT: No such file or directory); no record was written "
-                    "to nodir\\USERLIST.BBS, and no file was changed."},
+                    "to nodir/USERLIST.BBS, and no file was changed."},
+        FailureCase{"ListFolderTypedWrong",
+                    keys("opus\\USER.DAT", "simplx"),
+                    {},
+                    report("F6416: OPEN", "simplx\\USERLIST.BBS"),
+                    "migral: could not open simplx/USERLIST.BBS, because a folder in its name "
+                    "does not exist (ENOENT: No such file or directory); no record was written "
+                    "to simplx/USERLIST.BBS, and no file was changed.\r\n"
+                    "Did you mean:    simplex/USERLIST.BBS"},
+        FailureCase{"ListGivenAsItsFolder", keys("opus\\USER.DAT", "simplex\\USERLIST.BBS"),
+                    [](const TempDir& dir) { writeFile(dir / "simplex/USERLIST.BBS", "a list"); },
+                    report("F6416: OPEN", "simplex\\USERLIST.BBS\\USERLIST.BBS"),
+                    "migral: could not open simplex/USERLIST.BBS/USERLIST.BBS, because "
+                    "simplex/USERLIST.BBS is a file, not a folder (ENOTDIR: Not a directory); no "
+                    "record was written to simplex/USERLIST.BBS/USERLIST.BBS, and no file was "
+                    "changed; give the folder that holds the file, simplex, as the SIMPLEX "
+                    "directory."},
+        FailureCase{"ListHereGivenAsItsFolder", keys("opus\\USER.DAT", "USERLIST.BBS"),
+                    [](const TempDir& dir) { writeFile(dir / "USERLIST.BBS", "a list"); },
+                    report("F6416: OPEN", "USERLIST.BBS\\USERLIST.BBS"),
+                    "migral: could not open USERLIST.BBS/USERLIST.BBS, because USERLIST.BBS is a "
+                    "file, not a folder (ENOTDIR: Not a directory); no record was written to "
+                    "USERLIST.BBS/USERLIST.BBS, and no file was changed; give an empty answer as "
+                    "the SIMPLEX directory, for the current folder holds the file."},
+        FailureCase{
+            "DanglingLinkAsTheList", keys("opus\\USER.DAT", "simplex"),
+            [](const TempDir& dir) { fs::create_symlink("nowhere", dir / "simplex/USERLIST.BBS"); },
+            report("F6416: OPEN", "simplex\\USERLIST.BBS"),
+            "migral: could not open simplex/USERLIST.BBS, because it is a symbolic link "
+            "to a file that is not there; no record was written to simplex/USERLIST.BBS, "
+            "and no file was changed."},
+        FailureCase{"SourceNamedCon",
+                    keys("CON", "simplex"),
+                    {},
+                    report("F6202: OPEN", "CON"),
+                    "migral: could not open CON, because CON, PRN, AUX, NUL, COM1 and LPT1 name "
+                    "devices, never files, whatever their extension; no file was changed."},
         FailureCase{"SourceIsAFolder",
                     keys("opus", "simplex"),
                     {},
@@ -216,17 +255,17 @@ INSTANTIATE_TEST_SUITE_P(
                     keys("opus\\USER.DAT", "simplex"),
                     {},
                     report("F6413: OPEN", "simplex\\USERLIST.BBS"),
-                    "migral: could not open simplex\\USERLIST.BBS, because another run of "
+                    "migral: could not open simplex/USERLIST.BBS, because another run of "
                     "migral, or another program, is writing it; no record was written to "
-                    "simplex\\USERLIST.BBS, and no file was changed.",
+                    "simplex/USERLIST.BBS, and no file was changed.",
                     Surroundings::listHeld},
         FailureCase{"FullMedium",
                     keys("opus\\MANY.DAT", "simplex"),
                     {},
                     report("F6422: WRITE", "simplex\\USERLIST.BBS"),
-                    "migral: could not write simplex\\USERLIST.BBS, because the medium is full "
+                    "migral: could not write simplex/USERLIST.BBS, because the medium is full "
                     "(ENOSPC: No space left on device); no record was written to "
-                    "simplex\\USERLIST.BBS, and no file was changed.",
+                    "simplex/USERLIST.BBS, and no file was changed.",
                     Surroundings::fullMedium},
         FailureCase{"AnswerTooLong",
                     std::string(140, 'A') + "\n",
@@ -291,42 +330,48 @@ TEST_P(SummaryOnATerminal, FollowsTheLastProgressLineAndAPipeNeverGetsIt) {
 INSTANTIATE_TEST_SUITE_P(
     EachList, SummaryOnATerminal,
     ::testing::Values(
-        SummaryCase{"NewList", 5, "-",
-                    " Converted 5 users into simplex\\USERLIST.BBS, a new list."},
+        SummaryCase{"NewList", 5, "-", " Converted 5 users into simplex/USERLIST.BBS, a new list."},
         SummaryCase{"UpdatedLongerList", 5, std::string(10 * recordSize, 'o'),
-                    " Converted 5 users into simplex\\USERLIST.BBS; records 6 to 10 are from "
+                    " Converted 5 users into simplex/USERLIST.BBS; records 6 to 10 are from "
                     "before; delete the list first for a list of these 5 users only."},
+        SummaryCase{"UpdatedListLongerByOneByte", 5, std::string(5 * recordSize + 1, 'o'),
+                    " Converted 5 users into simplex/USERLIST.BBS; its last byte is from before, "
+                    "for its length of 761 bytes is not a whole number of 152-byte records; "
+                    "delete the list first for a list of these 5 users only."},
         SummaryCase{"UpdatedShorterList", 5, std::string(3 * recordSize, 'o'),
-                    " Converted 5 users into simplex\\USERLIST.BBS; nothing in it is from "
+                    " Converted 5 users into simplex/USERLIST.BBS; nothing in it is from "
                     "before."},
         SummaryCase{"NoUser", 0, "-",
-                    " Converted no user: the OPUS file holds none; simplex\\USERLIST.BBS is a "
+                    " Converted no user: the OPUS file holds none; simplex/USERLIST.BBS is a "
                     "new, empty list."}),
     [](const auto& tested) { return std::string(tested.param.name); });
 
-struct NearMiss {
+struct NotFound {
   const char* name;
   std::string typed;
-  std::string suggested;  // empty: none
+  std::string lineAfter;  // the line after "Run me again...", without its CR LF; empty: none
 };
 
-void PrintTo(const NearMiss& nearMiss, std::ostream* stream) {
-  *stream << nearMiss.name;
+void PrintTo(const NotFound& notFound, std::ostream* stream) {
+  *stream << notFound.name;
 }
 
-class NearestNameOnATerminal : public WordsOnATerminal,
-                               public ::testing::WithParamInterface<NearMiss> {};
+class NotFoundOnATerminal : public WordsOnATerminal,
+                            public ::testing::WithParamInterface<NotFound> {};
 
-TEST_P(NearestNameOnATerminal, FollowsTheLinesOfTheMissingSource) {
-  const NearMiss& nearMiss = GetParam();
+TEST_P(NotFoundOnATerminal, FollowsTheLinesOfTheMissingSourceWithWhatWasMeantOrWhy) {
+  const NotFound& notFound = GetParam();
   writeFile(dir / "opus/SYSOP.TXT", "");
+  fs::create_directory(dir / "my bbs");
+  writeFile(dir / "my bbs/USER.DAT", "");
+  fs::create_directory_symlink("loop", dir / "loop");
 
-  const TerminalResult result = run(keys(nearMiss.typed, "simplex"), ErrorTo::file);
+  const TerminalResult result = run(keys(notFound.typed, "simplex"), ErrorTo::file);
 
-  std::string expected = "\r\n I couldn't find: " + padded(nearMiss.typed) +
+  std::string expected = "\r\n I couldn't find: " + padded(notFound.typed) +
                          "\r\n Run me again and get it right this time!";
-  if (!nearMiss.suggested.empty()) {
-    expected += "\r\n Did you mean:    " + padded(nearMiss.suggested);
+  if (!notFound.lineAfter.empty()) {
+    expected += "\r\n" + notFound.lineAfter;
   }
   EXPECT_TRUE(result.output.ends_with(expected + "\r\n")) << result.output;
   EXPECT_EQ(result.error, "");
@@ -335,25 +380,73 @@ TEST_P(NearestNameOnATerminal, FollowsTheLinesOfTheMissingSource) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    EachTypo, NearestNameOnATerminal,
-    ::testing::Values(NearMiss{"Typo", "opus\\USER.DAR", "opus\\USER.DAT"},
-                      NearMiss{"SwappedPair", "opus\\UESR.DAT", "opus\\USER.DAT"},
-                      NearMiss{"MissingLetter", "opus/USR.DAT", "opus/USER.DAT"},
-                      NearMiss{"UnrelatedName", "opus\\OTHER.BBS", ""},
-                      NearMiss{"MissingFolder", "opsu\\USER.DAT", ""}),
+    EachName, NotFoundOnATerminal,
+    ::testing::Values(
+        NotFound{"Typo", "opus\\USER.DAR", " Did you mean:    opus/USER.DAT"},
+        NotFound{"SwappedPair", "opus\\UESR.DAT", " Did you mean:    opus/USER.DAT"},
+        NotFound{"MissingLetter", "opus/USR.DAT", " Did you mean:    opus/USER.DAT"},
+        NotFound{"UnrelatedName", "opus\\OTHER.BBS", ""},
+        NotFound{"FolderTypedWrong", "opsu\\USER.DAT", " Did you mean:    opus/USER.DAT"},
+        NotFound{"FolderAndFileTypedWrong", "opsu\\USRE.DAT", " Did you mean:    opus/USER.DAT"},
+        NotFound{"NameWithABlank", "my bsb\\USRE.DAT", " Did you mean:    'my bbs/USER.DAT'"},
+        NotFound{"FolderAlone", "opsu\\", ""},
+        // The system could not look: the name may be there all the same.
+        NotFound{"LinksInALoop", "loop/USER.DAT",
+                 " It may be there: the system could not look for it, because symbolic links in "
+                 "its name lead round in a loop (ELOOP: Too many levels of symbolic links)."}),
     [](const auto& tested) { return std::string(tested.param.name); });
 
+// Root searches every folder; another user may not search one of mode 000, so whether the source
+// is in it cannot be told.
+TEST_F(WordsOnATerminal, ASourceInAFolderThatMayNotBeSearchedMayBeThereAndTheLineSaysSo) {
+  fs::create_directory(dir / "locked");
+  writeFile(dir / "locked/USER.DAT", opusFile(users));
+  fs::permissions(dir / "locked", fs::perms::none);
+  fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                  fs::perms::others_read | fs::perms::others_exec);
+  std::vector<std::string> command;
+  if (::geteuid() == 0) {
+    command = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
+  }
+  for (const std::string& word : migralCommand()) {
+    command.push_back(word);
+  }
+  command.insert(command.end(), {"locked/USER.DAT", "simplex"});
+
+  const TerminalResult result = run("", ErrorTo::file, command);
+  fs::permissions(dir / "locked", fs::perms::owner_all);
+
+  if (result.output.find(" I couldn't find:") == std::string::npos &&
+      result.error.find("setpriv") != std::string::npos) {
+    GTEST_SKIP() << "the program cannot be run as a second user (nobody, 65534) here: "
+                 << result.error;
+  }
+  EXPECT_TRUE(result.output.ends_with(
+      "\r\n Run me again and get it right this time!\r\n It may be there: the system could not "
+      "look for it, because a folder on its way may not be searched (EACCES: Permission "
+      "denied).\r\n"))
+      << result.output;
+  EXPECT_EQ(result.error, "");
+  EXPECT_EQ(result.end.exitStatus, 2);
+}
+
 // Scripts read the two lines alone, as ever.
-TEST(NearestNameNotOnATerminal, IsNotShownInAFileOrAPipe) {
+TEST(NotFoundNotOnATerminal, IsFollowedByNoLineInAFileOrAPipe) {
+  MIGRAL_SKIP_ON_WINDOWS_BUILD("a link that loops is a POSIX link");
   TempDir dir;
   fs::create_directory(dir / "opus");
   writeFile(dir / "opus/USER.DAT", "");
-  for (const InputKind kind : {InputKind::file, InputKind::pipe}) {
-    const ProcessResult result = runMigral(
-        {.input = "opus\\USER.DAR\nsimplex\n", .inputKind = kind, .workingDirectory = dir.path()});
-    EXPECT_EQ(result.exitStatus, 2);
-    EXPECT_TRUE(result.output.ends_with(" Run me again and get it right this time!\r\n"))
-        << result.output;
+  fs::create_directory_symlink("loop", dir / "loop");
+  for (const char* const typed : {"opus\\USER.DAR", "opsu\\USER.DAT", "loop\\USER.DAT"}) {
+    for (const InputKind kind : {InputKind::file, InputKind::pipe}) {
+      const ProcessResult result = runMigral({.input = std::string(typed) + "\nsimplex\n",
+                                              .inputKind = kind,
+                                              .workingDirectory = dir.path()});
+      EXPECT_EQ(result.exitStatus, 2);
+      EXPECT_EQ(result.error, "");
+      EXPECT_TRUE(result.output.ends_with(" Run me again and get it right this time!\r\n"))
+          << result.output;
+    }
   }
 }
 

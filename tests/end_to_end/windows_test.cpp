@@ -279,6 +279,54 @@ TEST_F(WindowsBuild, ANameTypedAtTheConsoleIsReadInTheConsolesCodePage) {
   }
 }
 
+// "Did you mean:" lists the folder with the wide calls, compares the names letter by letter, and
+// offers only a name that the console's code page can show, so that it can be typed back there.
+TEST_F(WindowsBuild, TheNearestNameIsOneTheConsolesCodePageCanShow) {
+  MIGRAL_SKIP_UNLESS_WINDOWS_BUILD("the console's code page is Windows'");
+  writeFile(dir / "opus/M\u00fcller.DAT", sourceBytes);
+  writeFile(dir / "opus/NAME\u4e2d.DAT", sourceBytes);
+  std::vector<std::string> wine = migralCommand();
+  const std::string program = driveName(wine.back());
+  wine.pop_back();
+  struct Case {
+    const char* codePage;
+    std::string typed;
+    std::string meant;  // empty: none
+  };
+  const Case cases[] = {
+      {"850", "opus\\M\u00fcler.DAT", "opus\\M\u00fcller.DAT"},
+      {"65001", "opus\\M\u00fcler.DAT", "opus\\M\u00fcller.DAT"},
+      // Code page 850 has no character for U+4E2D, the last letter of the name.
+      {"850", "opus\\NAMEX.DAT", ""},
+      {"65001", "opus\\NAMEX.DAT", "opus\\NAME\u4e2d.DAT"},
+      {"850", "opsu\\M\u00fcler.DAT", "opus\\M\u00fcller.DAT"},
+  };
+  for (const Case& typo : cases) {
+    SCOPED_TRACE(std::string(typo.codePage) + " " + typo.typed);
+    std::vector<std::string> command = wine;
+    command.insert(command.end(),
+                   {"cmd", "/c", "chcp " + std::string(typo.codePage) + " >nul & " + program});
+    Terminal terminal({.command = onWineConsole("exec \"$@\"", command),
+                       .workingDirectory = dir.path(),
+                       .environment = utf8Locale});
+    ASSERT_TRUE(terminal.waitFor("filespec:")) << terminal.output();
+    terminal.type(typo.typed + "\r");
+    ASSERT_TRUE(terminal.waitFor("PATHspec:")) << terminal.output();
+    terminal.type("simplex\r");
+    const TerminalResult result = terminal.finish();
+
+    const std::string screen = screenText(result.output);
+    EXPECT_EQ(result.end.exitStatus, 2) << screen;
+    EXPECT_NE(screen.find("Run me again and get it right this time!"), std::string::npos) << screen;
+    const std::size_t meant = screen.find("Did you mean:");
+    if (typo.meant.empty()) {
+      EXPECT_EQ(meant, std::string::npos) << screen;
+    } else {
+      EXPECT_NE(screen.find("Did you mean:    " + typo.meant), std::string::npos) << screen;
+    }
+  }
+}
+
 // Replies from a pipe or a file are read in the OEM code page, as DOS read its names: 81 is the
 // u with diaeresis of code page 437.
 TEST_F(WindowsBuild, ANameFromAPipeIsReadInTheOemCodePage) {
@@ -327,6 +375,25 @@ TEST_F(WindowsBuild, AnOperandNamesAnyFileTheSystemHolds) {
   EXPECT_NE(result.output.find(namesShown(source, "simplex\\USERLIST.BBS")), std::string::npos)
       << result.output;
   EXPECT_EQ(readFile(dir / "simplex/USERLIST.BBS"), listBytes);
+}
+
+// A part of a name is at most 255 UTF-16 units long on the file systems of Windows; a longer one
+// is an invalid name (F6412), as it is on a POSIX host, and never a folder that is not there, as
+// wine would give it. The count is of UTF-16 units: a character beyond the 16-bit ones takes two.
+TEST_F(WindowsBuild, ANamePartLongerThanWindowsTakesIsAnInvalidName) {
+  MIGRAL_SKIP_UNLESS_WINDOWS_BUILD("the names of Windows are counted in UTF-16 units");
+  std::string clefs;
+  for (int clef = 0; clef < 128; ++clef) {
+    clefs += "\U0001D11E";
+  }
+  for (const std::string& folder : {"C:\\" + std::string(300, 'L'), clefs}) {
+    const ProcessResult result = runMigral({.workingDirectory = dir.path(),
+                                            .extraArguments = {"opus\\USER.DAT", folder},
+                                            .environment = utf8Locale});
+
+    EXPECT_EQ(result.error, "\r\nrun-time error F6412: OPEN(" + folder + "\\USERLIST.BBS)\r\n\r\n");
+    EXPECT_EQ(result.exitStatus, 1);
+  }
 }
 
 // Windows keeps these names for devices in every folder; opening one opens a serial port, a

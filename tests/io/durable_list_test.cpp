@@ -223,7 +223,7 @@ TEST(ListOnTheMedium, AFailedFlushSaysTheRecordsMayNotBeOnTheMedium) {
 
   const testing::RunEnd end = runOver(host, dir);
 
-  const std::string list = (dir / "simplex").string() + "\\USERLIST.BBS";
+  const std::string list = (dir / "simplex/USERLIST.BBS").string();
   EXPECT_EQ(end.status, 1);
   EXPECT_EQ(end.error.substr(0, writeReport("F6422", dir).size()), writeReport("F6422", dir));
   EXPECT_NE(end.error.find("; records 1 to 3 were handed to the system for " + list +

@@ -41,6 +41,7 @@ const std::vector<CauseOutcomes> everyCause = {
     {HostCause::notAFolder, F6416, F6422, goesOn, goesOn, goesOn, F6422},
     {HostCause::linkLeadsNowhere, F6416, F6422, goesOn, goesOn, goesOn, F6422},
     {HostCause::linkLoop, F6412, F6422, goesOn, goesOn, goesOn, F6422},
+    {HostCause::otherUsersLink, F6414, F6422, goesOn, goesOn, goesOn, F6422},
     {HostCause::isFolder, F6414, F6421, F6421, goesOn, goesOn, F6422},
     {HostCause::readOnlyFile, F6414, F6421, F6421, goesOn, goesOn, F6422},
     {HostCause::readOnlyMedium, F6414, F6421, F6421, goesOn, goesOn, F6421},

@@ -61,11 +61,15 @@ TEST(FailureReportName, OnATerminalShowsAsTypedTextAndElsewhereAsItIs) {
     EXPECT_THROW(failIo(FailureCode::notFound, IoOperation::open, name), testing::ProgramExit);
     const std::string shown = onTerminal ? "out?[D??\\USERLIST.BBS" : name;
     const std::string report = "\r\nrun-time error F6416: OPEN(" + shown + ")\r\n\r\n";
-    // On a terminal the plain line after the report shows the name alike.
+    // On a terminal the plain line after the report shows the name alike, in the quotes that
+    // paste it back as one word.
     EXPECT_EQ(host.error.substr(0, report.size()), report) << onTerminal;
     EXPECT_EQ(host.error.size() == report.size(), !onTerminal) << host.error;
     if (onTerminal) {
-      EXPECT_NE(host.error.find("could not open " + shown + ", because"), std::string::npos);
+      EXPECT_NE(host.error.find("could not open 'out?[D?"
+                                "?/USERLIST.BBS', because"),
+                std::string::npos)
+          << host.error;
     }
   }
 }

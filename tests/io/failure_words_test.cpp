@@ -3,13 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 
 #include "io/failure_report.hpp"
 #include "io/interrupt_report.hpp"
 #include "io/program_end.hpp"
+#include "support/temp_dir.hpp"
 #include "support/test_host.hpp"
+#include "support/user_records.hpp"
 
 namespace migral::io {
 namespace {
@@ -157,9 +161,83 @@ TEST(FailureWords, CountTheRecordsOfTheListAsTheInterruptLineDoes) {
                testing::ProgramExit);
   EXPECT_EQ(host.error,
             "\r\nrun-time error F6422: WRITE(out\\USERLIST.BBS)\r\n\r\nmigral: could not write "
-            "out\\USERLIST.BBS, because the medium is full (ENOSPC: No space left on device); "
-            "records 1 to 3 were written to out\\USERLIST.BBS, and no other byte of it or of "
+            "out/USERLIST.BBS, because the medium is full (ENOSPC: No space left on device); "
+            "records 1 to 3 were written to out/USERLIST.BBS, and no other byte of it or of "
             "the OPUS file changed.\r\n");
+}
+
+namespace fs = std::filesystem;
+
+// A file of the list's name appears between the lookup that found none and the create.
+class AppearingListHost : public testing::TestHost {
+ public:
+  platform::OpenResult createNew(const platform::HostName& name, platform::FileAccess access,
+                                 platform::FileSharing sharing) override {
+    testing::writeFile(name.path, "another program's list");
+    return TestHost::createNew(name, access, sharing);
+  }
+};
+
+struct RunFailure {
+  const char* name;
+  std::function<void(testing::TestHost&)> fault;
+  std::string reportAndLine;  // "LIST" stands for the list's name as the report shows it, and
+                              // "PASTED" for it as the plain line shows it
+};
+
+// Whole runs over the host, standard error a terminal: the report and the plain line, word for
+// word, for failures that the host gives with its own error text or with no cause at all.
+TEST(FailureWordsOfARun, AreWordForWordForFaultsWithAndWithoutTheHostsError) {
+  const RunFailure failures[] = {
+      {"read-only standard output",
+       [](testing::TestHost& host) {
+         host.outputWriteHook = [](std::span<const char>) {
+           return std::optional<platform::Transfer>({0, HostCause::badHandle, EBADF});
+         };
+       },
+       "\r\nrun-time error F6421: WRITE(CON)\r\n\r\nmigral: could not write to standard "
+       "output, because standard output is open for reading only (EBADF: Bad file descriptor); no "
+       "file was changed.\r\n"},
+      {"a full medium with no cause from the host",
+       [](testing::TestHost& host) {
+         host.fileWriteHook = [](platform::HostHandle, std::span<const char> bytes) {
+           return std::optional<platform::Transfer>({bytes.size() / 2, HostCause::none, 0});
+         };
+       },
+       "\r\nrun-time error F6422: WRITE(LIST)\r\n\r\nmigral: could not write PASTED, because "
+       "the medium is full; no record was written to PASTED, and no file was changed.\r\n"},
+      {"a list that appeared before the create",
+       {},
+       "\r\nrun-time error F6415: OPEN(LIST)\r\n\r\nmigral: could not open PASTED, because a "
+       "file of that name appeared while it was being created; no record was written to PASTED, "
+       "and no file was changed.\r\n"},
+  };
+  for (const RunFailure& failure : failures) {
+    testing::TempDir dir;
+    testing::writeFile(dir / "USER.DAT", testing::opusFile(testing::numberedUsers(3)));
+    fs::create_directory(dir / "simplex");
+    AppearingListHost appearing;
+    testing::TestHost plain;
+    testing::TestHost& host = failure.fault ? plain : appearing;
+    host.errorIsTerminal = true;
+    if (failure.fault) {
+      failure.fault(host);
+    }
+
+    const testing::RunEnd end = testing::runConversionOver(host, dir / "USER.DAT", dir / "simplex");
+
+    std::string expected = failure.reportAndLine;
+    for (const auto& [stand, name] :
+         {std::pair{std::string_view("LIST"), (dir / "simplex").string() + "\\USERLIST.BBS"},
+          std::pair{std::string_view("PASTED"), (dir / "simplex/USERLIST.BBS").string()}}) {
+      for (std::size_t at = expected.find(stand); at != std::string::npos;
+           at = expected.find(stand, at + name.size())) {
+        expected.replace(at, stand.size(), name);
+      }
+    }
+    EXPECT_EQ(end.status, 1) << failure.name;
+    EXPECT_EQ(end.error, expected) << failure.name;
+  }
 }
 
 }  // namespace

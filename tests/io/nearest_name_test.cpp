@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "support/temp_dir.hpp"
 #include "support/user_records.hpp"
@@ -15,37 +16,46 @@ namespace fs = std::filesystem;
 
 TEST(LettersApart, CountsInsertedDeletedChangedAndSwappedLettersIgnoringCase) {
   struct Case {
-    std::string_view first;
-    std::string_view second;
+    std::u32string_view first;
+    std::u32string_view second;
     std::size_t apart;
   };
   const Case cases[] = {
-      {"USER.DAT", "user.dat", 0},
-      {"USER.DAT", "USRE.DAT", 1},
-      {"USER.DAT", "USR.DAT", 1},
-      {"USER.DAT", "USERS.DAT", 1},
-      {"USER.DAT", "UZER.DAT", 1},
-      {"USER.DAT", "SUER.DTA", 2},
-      {"USER.DAT", "USER", 3},
-      {"USER.DAT", "OTHER.BBS", 3},
-      {"", "AB", 2},
-      {"AB", "", 2},
-      {"ABC", "CBA", 2},
+      {U"USER.DAT", U"user.dat", 0},
+      {U"USER.DAT", U"USRE.DAT", 1},
+      {U"USER.DAT", U"USR.DAT", 1},
+      {U"USER.DAT", U"USERS.DAT", 1},
+      {U"USER.DAT", U"UZER.DAT", 1},
+      {U"USER.DAT", U"SUER.DTA", 2},
+      {U"USER.DAT", U"USER", 3},
+      {U"USER.DAT", U"OTHER.BBS", 3},
+      {U"", U"AB", 2},
+      {U"AB", U"", 2},
+      {U"ABC", U"CBA", 2},
+      // A letter beyond ASCII is one character, and only A to Z are alike in either case.
+      {U"M\u00dcLLER.DAT", U"MULLER.DAT", 1},
+      {U"M\u00fcller.DAT", U"M\u00dcLLER.DAT", 1},
+      {U"[A]", U"{a}", 2},
   };
   for (const Case& names : cases) {
     EXPECT_EQ(lettersApart(names.first, names.second, 2), names.apart)
-        << names.first << " " << names.second;
+        << names.first.size() << " " << names.second.size();
   }
 }
 
 class NearestName : public ::testing::Test {
  protected:
   NearestName() {
-    fs::create_directory(dir / "opus");
-    for (const char* name : {"USER.DAU", "USER.DAT", "USERS.BAK", "readme.txt"}) {
-      testing::writeFile(dir / "opus" / name, "");
+    fs::create_directories(dir / "opus/USER.DAX");
+    fs::create_directories(dir / "opus/REPORTS");
+    fs::create_directories(dir / "my bbs");
+    fs::create_directories(dir / "data/opus");
+    fs::create_directories(dir / "simplex");
+    for (const char* name :
+         {"opus/USER.DAU", "opus/USER.DAT", "opus/USERS.BAK", "opus/readme.txt", "opus/REPORT.TXT",
+          "opus/AB", "my bbs/USER.DAT", "data/opus/USER.DAT", "opsuu", "drive:USER.DAT"}) {
+      testing::writeFile(dir / name, "");
     }
-    fs::create_directory(dir / "opus/USER.DAX");
     previous = fs::current_path();
     fs::current_path(dir.path());
   }
@@ -55,29 +65,70 @@ class NearestName : public ::testing::Test {
   fs::path previous;
 };
 
-TEST_F(NearestName, IsTheFileThatATypoASwappedPairOrAMissingLetterMeant) {
-  struct Case {
-    std::string_view typed;
-    std::optional<std::string> nearest;
-  };
-  const Case cases[] = {
-      {"opus\\USER.DAR", "opus\\USER.DAT"},
-      {"opus/UESR.DAT", "opus/USER.DAT"},
-      {"opus\\USR.DAT", "opus\\USER.DAT"},
-      {"  opus\\user.dta  ", "opus\\USER.DAT"},
-      // The folder part stays as typed; the host finds it in either case.
-      {"OPUS\\USRE.DAT", "OPUS\\USER.DAT"},
-      // Of names equally near, the first in byte order; a folder is no file to convert.
-      {"opus\\USER.DAY", "opus\\USER.DAT"},
-      {"opus\\REDME.TXT", "opus\\readme.txt"},
-      {"opus\\NOTHING.LIKE", std::nullopt},
-      {"opus\\", std::nullopt},
-      {"nodir\\USER.DAR", std::nullopt},
-      {"", std::nullopt},
-  };
-  for (const Case& name : cases) {
-    EXPECT_EQ(nearestPresentName(name.typed), name.nearest) << name.typed;
+struct Mended {
+  std::string typed;
+  std::optional<std::string> nearest;
+};
+
+void expectMended(std::optional<std::string> (*mend)(std::string_view, platform::NameOrigin),
+                  const std::vector<Mended>& cases) {
+  for (const Mended& name : cases) {
+    EXPECT_EQ(mend(name.typed, platform::NameOrigin::redirected), name.nearest) << name.typed;
   }
+}
+
+TEST_F(NearestName, IsTheFileThatATypoASwappedPairOrAMissingLetterMeant) {
+  expectMended(
+      nearestPresentName,
+      {
+          {"opus\\USER.DAR", "opus\\USER.DAT"},
+          {"opus/UESR.DAT", "opus/USER.DAT"},
+          {"opus\\USR.DAT", "opus\\USER.DAT"},
+          {"  opus\\user.dta  ", "opus\\USER.DAT"},
+          // Two letters apart is near still, three are not.
+          {"opus\\UZER.DAZ", "opus\\USER.DAT"},
+          {"opus\\UZER.DZZ", std::nullopt},
+          // A part that is there stays as typed; the host finds it in either case.
+          {"OPUS\\USRE.DAT", "OPUS\\USER.DAT"},
+          // Of names equally near, the first in byte order; a folder is no file to convert.
+          {"opus\\USER.DAY", "opus\\USER.DAT"},
+          {"opus\\REPORTZ", std::nullopt},
+          {"opus\\REDME.TXT", "opus\\readme.txt"},
+          {"opus\\NOTHING.LIKE", std::nullopt},
+          // A name that ends in a separator names no file.
+          {"opus\\", std::nullopt},
+          {"opsu\\", std::nullopt},
+          {"nodir\\USER.DAR", std::nullopt},
+          {"", std::nullopt},
+          {"opus\\USER.DAT", std::nullopt},
+          // On POSIX a colon is a letter of the name, not the end of a drive.
+          {"drive:USRE.DAT", "drive:USER.DAT"},
+      });
+}
+
+TEST_F(NearestName, MendsEveryFolderOnTheWayWithAFolderOfItsOwn) {
+  expectMended(nearestPresentName,
+               {
+                   {"opsu\\USER.DAT", "opus\\USER.DAT"},
+                   {"opsu/USRE.DAT", "opus/USER.DAT"},
+                   {"my bsb/USER.DAT", "my bbs/USER.DAT"},
+                   {"dtaa/opsu\\USER.DAT", "data/opus\\USER.DAT"},
+                   {"./opsu/../opsu/USER.DAT", "./opus/../opus/USER.DAT"},
+                   {(dir / "opsu/USER.DAT").string(), (dir / "opus/USER.DAT").string()},
+                   // Every part must find its near entry.
+                   {"opsu\\NOTHING.LIKE", std::nullopt},
+                   {"nodir\\opus\\USER.DAT", std::nullopt},
+               });
+}
+
+// A new list is not there yet: only the folders on its way are mended.
+TEST_F(NearestName, OfAListMendsItsFoldersAndKeepsItsOwnName) {
+  expectMended(nearestPresentFolders, {
+                                          {"simplx\\USERLIST.BBS", "simplex\\USERLIST.BBS"},
+                                          {"dtaa/opsu\\USERLIST.BBS", "data/opus\\USERLIST.BBS"},
+                                          {"simplex\\USERLIST.BBS", std::nullopt},
+                                          {"nowhere\\USERLIST.BBS", std::nullopt},
+                                      });
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "io/failure_report.hpp"
 #include "io/record_file.hpp"
 #include "program.hpp"
+#include "support/set_up_skips.hpp"
 #include "support/temp_dir.hpp"
 
 namespace migral::io {
@@ -41,9 +42,10 @@ struct ChildEnd {
   int exitStatus = -1;  // -1 when a signal ended it
 };
 
-// Ends a child whose fault could not be made, with the reason for the test to show.
-[[noreturn]] void cannotMake(const std::string& reason) {
-  const std::string line = reason + ": " + std::strerror(errno);
+// Ends a child whose fault could not be made, with the reason for the test to show: the set-up
+// that the machine refused, and the call that failed.
+[[noreturn]] void cannotMake(std::string_view setUp, const std::string& call) {
+  const std::string line = std::string(setUp) + call + ": " + std::strerror(errno);
   [[maybe_unused]] const ssize_t ignored = ::write(STDERR_FILENO, line.data(), line.size());
   ::_exit(cannotSetUp);
 }
@@ -232,13 +234,13 @@ TEST_F(RecordFileFailures, ASourceThatMayNotBeReadFailsAtItsOpen) {
   std::filesystem::permissions(dir.path(), std::filesystem::perms::all);
   const ChildEnd end = run([] {
     if (::geteuid() == 0 && (::setgid(nobody) != 0 || ::setuid(nobody) != 0)) {
-      cannotMake("giving up root");
+      cannotMake(testing::noSecondUser, "becoming nobody");
     }
     openRecordFile("OPUS.DAT", slotSize, RecordFileUse::reading);
     openRecordFile("USERLIST.BBS", targetSize);
   });
   if (faultCannotBeMade(end)) {
-    GTEST_SKIP() << "the fault cannot be made here: " << end.error;
+    GTEST_SKIP() << end.error;
   }
   EXPECT_TRUE(endsWithReport(end, report("F6414: OPEN", "OPUS.DAT")));
   EXPECT_FALSE(std::filesystem::exists(dir / "USERLIST.BBS"));
@@ -295,12 +297,12 @@ TEST_F(RecordFileFailures, NoFreeHandleIsReported) {
     ::close(lowestFree);
     const rlimit limit{static_cast<rlim_t>(lowestFree), static_cast<rlim_t>(lowestFree)};
     if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) {
-      cannotMake("setrlimit");
+      cannotMake("no lower limit on open files: ", "setrlimit");
     }
     openAll({"OPUS.DAT"});
   });
   if (faultCannotBeMade(end)) {
-    GTEST_SKIP() << "the fault cannot be made here: " << end.error;
+    GTEST_SKIP() << end.error;
   }
   EXPECT_TRUE(endsWithReport(end, report("F6417: OPEN", "OPUS.DAT")));
 }
@@ -310,21 +312,21 @@ TEST_F(RecordFileFailures, NoFreeHandleIsReported) {
 void privateMountTable() {
 #ifdef __linux__
   if (::unshare(CLONE_NEWNS) != 0) {
-    cannotMake("unshare(CLONE_NEWNS)");
+    cannotMake(testing::noMountTable, "unshare(CLONE_NEWNS)");
   }
   if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
-    cannotMake("making the mounts private");
+    cannotMake(testing::noMountTable, "making the mounts private");
   }
 #else
   errno = ENOSYS;
-  cannotMake("private mount tables are Linux's");
+  cannotMake(testing::noMountTable, "a mount table of one's own is Linux's");
 #endif
 }
 
 void mountSmallTmpfs(const std::filesystem::path& path) {
 #ifdef __linux__
   if (::mount("tmpfs", path.c_str(), "tmpfs", 0, "size=8k") != 0) {
-    cannotMake("mounting a tmpfs");
+    cannotMake(testing::noMount, "mounting a tmpfs");
   }
 #else
   (void)path;
@@ -336,7 +338,7 @@ void mountReadOnly(const std::filesystem::path& path) {
 #ifdef __linux__
   if (::mount(path.c_str(), path.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
       ::mount(nullptr, path.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0) {
-    cannotMake("mounting read-only");
+    cannotMake(testing::noMount, "mounting read-only");
   }
 #else
   (void)path;
@@ -378,7 +380,7 @@ ChildEnd writeOnASmallMedium(const TempDir& dir, int records,
 TEST_F(RecordFileFailures, AFullMediumKeepsTheRecordsWrittenBeforeIt) {
   const ChildEnd end = writeOnASmallMedium(dir, 1000);
   if (faultCannotBeMade(end)) {
-    GTEST_SKIP() << "the fault cannot be made here: " << end.error;
+    GTEST_SKIP() << end.error;
   }
   EXPECT_TRUE(endsWithReport(end, report("F6422: WRITE", "small\\USERLIST.BBS")));
 
@@ -408,7 +410,7 @@ TEST_F(RecordFileFailures, AFullMediumNeverCutsTheListBelowItsLengthBeforeTheRun
     }
   });
   if (faultCannotBeMade(end)) {
-    GTEST_SKIP() << "the fault cannot be made here: " << end.error;
+    GTEST_SKIP() << end.error;
   }
   EXPECT_TRUE(endsWithReport(end, report("F6422: WRITE", "small\\USERLIST.BBS")));
   std::string expected;
@@ -430,7 +432,7 @@ TEST_F(RecordFileFailures, RoomReservedPastTheRecordsWrittenIsGivenBack) {
     const ChildEnd end = inChild(dir.path(), [&] {
       privateMountTable();
       if (::mount("tmpfs", (dir / "medium").c_str(), "tmpfs", 0, "size=64k") != 0) {
-        cannotMake("mounting a tmpfs");
+        cannotMake(testing::noMount, "mounting a tmpfs");
       }
       const ChildEnd run = runProgramPart(dir.path(), [failureEndsTheRun] {
         RecordFile& source = openRecordFile("USER.DAT", slotSize, RecordFileUse::reading);
@@ -455,7 +457,7 @@ TEST_F(RecordFileFailures, RoomReservedPastTheRecordsWrittenIsGivenBack) {
       ::_exit(run.exitStatus);
     });
     if (faultCannotBeMade(end)) {
-      GTEST_SKIP() << "the fault cannot be made here: " << end.error;
+      GTEST_SKIP() << end.error;
     }
     EXPECT_EQ(end.exitStatus, failureEndsTheRun ? 1 : 0);
     // One page of the tmpfs, 4096 bytes in blocks of 512, holds the two records.
@@ -473,7 +475,7 @@ TEST_F(RecordFileFailures, OnAReadOnlyMediumANewTargetIsRefusedAndAnOldOneStaysU
     openAll({"ro\\USERLIST.BBS"});
   });
   if (faultCannotBeMade(fresh)) {
-    GTEST_SKIP() << "the fault cannot be made here: " << fresh.error;
+    GTEST_SKIP() << fresh.error;
   }
   EXPECT_TRUE(endsWithReport(fresh, report("F6414: OPEN", "ro\\USERLIST.BBS")));
   EXPECT_FALSE(std::filesystem::exists(dir / "ro" / "USERLIST.BBS"));

@@ -332,7 +332,7 @@ class PosixHostOnACaseInsensitiveVolume : public PosixHost {
  protected:
   void SetUp() override {
     if (!volume.mounted()) {
-      GTEST_SKIP() << "no case-insensitive file system to test on: " << volume.unavailable();
+      GTEST_SKIP() << volume.unavailable() << " (for a case-insensitive file system)";
     }
   }
 

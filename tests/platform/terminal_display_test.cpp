@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdio>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "support/temp_dir.hpp"
 
 namespace migral::platform {
 namespace {
@@ -183,6 +187,62 @@ TEST(TypedText, KeepsOneCharacterForEveryByteItReplaces) {
        {TerminalEncoding::utf8, TerminalEncoding::singleByteIso, TerminalEncoding::singleByteDos}) {
     const std::string typed = "\x1b\x01\xc2\x9b\xff";
     EXPECT_EQ(typedTextShown(typed, encoding).size(), typed.size());
+  }
+}
+
+namespace fs = std::filesystem;
+
+// Names in the current folder of the test, as the program finds them from there.
+class PastableName : public ::testing::Test {
+ protected:
+  PastableName() : previous(fs::current_path()) { fs::current_path(dir.path()); }
+  ~PastableName() override { fs::current_path(previous); }
+
+  testing::TempDir dir;
+  fs::path previous;
+};
+
+TEST_F(PastableName, IsSpeltAsOnTheDiskWithSlashesAndQuotedOnlyWhereAShellWouldSplitOrActOnIt) {
+  fs::create_directories(dir / "Simplex");
+  testing::writeFile(dir / "Simplex/UserList.BBS", "");
+  struct Case {
+    std::string_view name;
+    std::string_view pasted;
+  };
+  const Case cases[] = {
+      {"simplex\\USERLIST.BBS", "Simplex/UserList.BBS"},
+      {"SIMPLEX/nolist.bbs", "Simplex/nolist.bbs"},
+      {"nodir\\USERLIST.BBS", "nodir/USERLIST.BBS"},
+      {"C:\\OPUS\\USER.DAT", "C:/OPUS/USER.DAT"},
+      {"M\xc3\xbcller-1,2=3+4%5@6^7.DAT", "M\xc3\xbcller-1,2=3+4%5@6^7.DAT"},
+      {"my bbs\\USER.DAT", "'my bbs/USER.DAT'"},
+      {"it's", "'it'\\''s'"},
+      {"a\tb", "'a\tb'"},
+      {"~/USER.DAT", "'~/USER.DAT'"},
+  };
+  for (const Case& name : cases) {
+    EXPECT_EQ(pastableName(name.name), name.pasted) << name.name;
+  }
+}
+
+// Pasted into a shell, each name is one word that names the file.
+TEST_F(PastableName, NamesTheFileAsOneWordInAShell) {
+  const std::vector<std::string> names = {
+      "my bbs", "it's", "say \"hi\"", "a$HOME", "a;b", "a&b", "a|b",   "(x)",  "[ab]",
+      "*",      "a?",   "~x",         "#x",     "!x",  "`x`", "{a,b}", "a<b>", "a\tb",
+  };
+  for (const std::string& name : names) {
+    testing::writeFile(dir / name, "the file " + name);
+    const std::string command = "cat -- " + pastableName(name) + " 2>&1";
+    std::string shown;
+    if (FILE* const shell = popen(command.c_str(), "r"); shell != nullptr) {
+      char buffer[256];
+      for (std::size_t got = 0; (got = std::fread(buffer, 1, sizeof buffer, shell)) > 0;) {
+        shown.append(buffer, got);
+      }
+      pclose(shell);
+    }
+    EXPECT_EQ(shown, "the file " + name) << command;
   }
 }
 

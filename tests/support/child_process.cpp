@@ -3,12 +3,14 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fstream>
 #include <iterator>
 #include <stdexcept>
 #include <string_view>
@@ -161,14 +163,54 @@ ExitResult ChildProcess::wait(Deadline deadline) {
   }
 }
 
+bool waitUntilItWaitsInTheSystem(pid_t process, Deadline deadline) {
+  // The calls a program waits in for a stream; the numbers are the kernel's, as the file gives
+  // them.
+  const std::vector<long> waitingCalls = {
+#if defined(__linux__)
+    SYS_read,
+    SYS_write,
+    SYS_ppoll,
+    SYS_pselect6,
+#if defined(SYS_poll)
+    SYS_poll,
+#endif
+#if defined(SYS_select)
+    SYS_select,
+#endif
+#endif
+  };
+  const std::string file = "/proc/" + std::to_string(process) + "/syscall";
+  while (true) {
+    std::ifstream shown(file);
+    // "running" while it runs; otherwise the number of the call it is in.
+    std::string call;
+    if (!(shown >> call) || waitingCalls.empty()) {
+      return true;
+    }
+    const bool number = std::all_of(call.begin(), call.end(),
+                                    [](char digit) { return digit >= '0' && digit <= '9'; });
+    const bool waits = number && std::find(waitingCalls.begin(), waitingCalls.end(),
+                                           std::stol(call)) != waitingCalls.end();
+    if (waits) {
+      return true;
+    }
+    if (millisecondsLeft(deadline) == 0) {
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
 int millisecondsLeft(Deadline deadline) {
   const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
       deadline - std::chrono::steady_clock::now());
   return left.count() > 0 ? static_cast<int>(left.count()) : 0;
 }
 
-bool readUntil(int descriptor, std::string& into, std::string_view text, Deadline deadline) {
-  while (text.empty() || into.find(text) == std::string::npos) {
+bool readUntil(int descriptor, std::string& into, std::string_view text, Deadline deadline,
+               std::size_t from) {
+  while (text.empty() || into.find(text, from) == std::string::npos) {
     pollfd watched{descriptor, POLLIN, 0};
     const int ready = ::poll(&watched, 1, millisecondsLeft(deadline));
     if (ready < 0 && errno == EINTR) {

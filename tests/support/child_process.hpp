@@ -66,9 +66,16 @@ class ChildProcess {
   std::optional<ExitResult> end_;
 };
 
-// Reads what the descriptor gives into the string until it holds the text (true), or until the
-// end of the data or the deadline (false). An empty text reads up to the end of the data and
-// gives true when that came before the deadline.
-bool readUntil(int descriptor, std::string& into, std::string_view text, Deadline deadline);
+// Waits until the process waits in the system for data or for room: blocked in a read, a write,
+// a poll or a select, as /proc/PID/syscall shows it on Linux. False when the deadline comes
+// first; true once it waits there, and at once where the system does not show it, so that a test
+// can only go on.
+bool waitUntilItWaitsInTheSystem(pid_t process, Deadline deadline);
+
+// Reads what the descriptor gives into the string until it holds the text past its first `from`
+// bytes (true), or until the end of the data or the deadline (false). An empty text reads up to
+// the end of the data and gives true when that came before the deadline.
+bool readUntil(int descriptor, std::string& into, std::string_view text, Deadline deadline,
+               std::size_t from = 0);
 
 }  // namespace migral::testing

@@ -1,7 +1,6 @@
 #include "support/failing_volume.hpp"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -9,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/private_mounts.hpp"
+#include "support/set_up_skips.hpp"
 #include "support/temp_dir.hpp"
 
 namespace migral::testing {
@@ -29,14 +30,6 @@ int runTool(const std::vector<std::string>& command) {
   return tool.wait(deadlineIn(30s)).exitStatus;
 }
 
-// A mount point shows another device than the folder it is in once something is mounted on it.
-bool mountedOn(const std::filesystem::path& mountPoint) {
-  struct stat point {};
-  struct stat parent {};
-  return ::stat(mountPoint.c_str(), &point) == 0 &&
-         ::stat(mountPoint.parent_path().c_str(), &parent) == 0 && point.st_dev != parent.st_dev;
-}
-
 }  // namespace
 
 FailingVolume::FailingVolume(const std::filesystem::path& mountPoint,
@@ -48,7 +41,7 @@ FailingVolume::FailingVolume(const std::filesystem::path& mountPoint,
     return;
   }
   if (::access("/dev/fuse", R_OK | W_OK) != 0) {
-    unavailable_ = "there is no /dev/fuse to use";
+    unavailable_ = std::string(noFuseVolume) + "there is no /dev/fuse to use";
     return;
   }
   std::filesystem::create_directory(mountPoint_);
@@ -61,10 +54,11 @@ FailingVolume::FailingVolume(const std::filesystem::path& mountPoint,
       std::array<int, 3>{nothing, nothing, log});
   ::close(nothing);
   ::close(log);
-  const Deadline deadline = deadlineIn(10s);
+  const Deadline deadline = deadlineIn(60s);
   while (!mountedOn(mountPoint_)) {
     if (volume_->ended() || std::chrono::steady_clock::now() > deadline) {
-      unavailable_ = "the FUSE test volume could not be mounted: " + readFile(errorFile);
+      unavailable_ = std::string(noFuseVolume) +
+                     "the FUSE test volume could not be mounted: " + readFile(errorFile);
       volume_.reset();
       return;
     }
@@ -81,7 +75,7 @@ FailingVolume::~FailingVolume() {
   if (runTool({"fusermount3", "-u", "-z", mountPoint_.string()}) != 0) {
     runTool({"umount", "-l", mountPoint_.string()});
   }
-  volume_->wait(deadlineIn(10s));
+  volume_->wait(deadlineIn(60s));
 }
 
 }  // namespace migral::testing

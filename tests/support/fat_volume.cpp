@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "support/child_process.hpp"
+#include "support/private_mounts.hpp"
+#include "support/set_up_skips.hpp"
 
 namespace migral::testing {
 
@@ -41,6 +43,15 @@ FatVolume::FatVolume(const std::filesystem::path& mountPoint) : mountPoint_(moun
   if (const int status = runTool({"fusefat", "-o", "rw+", image, mountPoint_.string()});
       status != 0) {
     unavailable_ = whyNot("fusefat", status, " (is there a /dev/fuse to use?)");
+    if (status != 127) {
+      unavailable_.insert(0, noFuseVolume);
+    }
+    return;
+  }
+  // fusefat ends well where fusermount could not mount the volume (no CAP_SYS_ADMIN, as in a
+  // container); the tests would then run on the folder of the mount point instead.
+  if (!mountedOn(mountPoint_)) {
+    unavailable_ = std::string(noFuseVolume) + "fusefat mounted nothing (may this process mount?)";
   }
 }
 

@@ -139,8 +139,23 @@ void Terminal::type(std::string_view keys) {
   }
 }
 
-bool Terminal::waitFor(std::string_view text) {
-  return readUntil(controller_, output_, text, deadline_);
+void Terminal::press(char key) {
+  while (::write(controller_, &key, 1) != 1) {
+    if (errno != EINTR) {
+      failWith("pressing a key on the terminal");
+    }
+  }
+}
+
+bool Terminal::waitFor(std::string_view text, std::size_t from) {
+  return readUntil(controller_, output_, text, deadline_, from);
+}
+
+void Terminal::resize(unsigned short columns, unsigned short rows) {
+  const winsize size{.ws_row = rows, .ws_col = columns, .ws_xpixel = 0, .ws_ypixel = 0};
+  if (::ioctl(controller_, TIOCSWINSZ, &size) != 0) {
+    failWith("resizing the terminal");
+  }
 }
 
 TerminalResult Terminal::finish() {

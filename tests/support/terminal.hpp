@@ -55,10 +55,20 @@ class Terminal {
   // Keys as the operator types them: "\n" is Enter, "\x04" is Ctrl-D. Lines typed ahead wait in
   // the terminal until the program reads them, one line a read.
   void type(std::string_view keys);
-  // Waits until the output holds the text, e.g. a prompt; false when the time is up first or
-  // the command has closed the terminal.
-  bool waitFor(std::string_view text);
+  // One key, sent at once, whatever the command writes meanwhile: a command that nobody reads
+  // waits with its output, and gets the key all the same (a Ctrl-Z while it writes).
+  void press(char key);
+  // Waits until the output holds the text, e.g. a prompt, past its first `from` bytes; false
+  // when the time is up first or the command has closed the terminal.
+  bool waitFor(std::string_view text, std::size_t from = 0);
+  // Gives the terminal a window of the size, as a person resizing it does: the programs in its
+  // foreground are sent SIGWINCH.
+  void resize(unsigned short columns, unsigned short rows);
   const std::string& output() const { return output_; }
+  // Waits until the command waits in the system, as waitUntilItWaitsInTheSystem tells it.
+  bool waitUntilItWaitsInTheSystem() {
+    return testing::waitUntilItWaitsInTheSystem(child_->processId(), deadline_);
+  }
   // The command's end, once it has ended; nothing while it runs.
   std::optional<ExitResult> ended() { return child_->ended(); }
   // The signal goes to the command alone, not to what it started.

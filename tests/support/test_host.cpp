@@ -163,6 +163,9 @@ platform::HostName TestHost::resolveName(std::string_view name, platform::NameOr
 platform::OpenResult TestHost::openPresent(const platform::HostName& name,
                                            platform::FileAccess access,
                                            platform::FileSharing sharing) {
+  if (beforeOpen) {
+    beforeOpen(name);
+  }
   const auto result = platform::systemHost().openPresent(name, access, sharing);
   record({.kind = CallKind::openPresent,
           .handle = result.handle,
@@ -175,6 +178,9 @@ platform::OpenResult TestHost::openPresent(const platform::HostName& name,
 platform::OpenResult TestHost::createNew(const platform::HostName& name,
                                          platform::FileAccess access,
                                          platform::FileSharing sharing) {
+  if (beforeOpen) {
+    beforeOpen(name);
+  }
   const auto result = platform::systemHost().createNew(name, access, sharing);
   record({.kind = CallKind::createNew,
           .handle = result.handle,
@@ -226,9 +232,10 @@ platform::HostError TestHost::flushFolderOf(const platform::HostName& name) {
                        [&] { return platform::systemHost().flushFolderOf(name); });
 }
 
-std::vector<platform::FolderEntry> TestHost::listFolder(std::string_view name) {
-  record({.kind = CallKind::listFolder, .name = std::string(name)});
-  return platform::systemHost().listFolder(name);
+std::vector<platform::FolderEntry> TestHost::listFolder(std::string_view name,
+                                                        platform::NameOrigin origin) {
+  record({.kind = CallKind::listFolder, .name = std::string(name), .origin = origin});
+  return platform::systemHost().listFolder(name, origin);
 }
 
 bool TestHost::sameFile(HostHandle first, HostHandle second) {

@@ -88,6 +88,9 @@ class TestHost : public platform::Host {
   // The program's answer to an interrupt, once it catches them; a test calls it as the host's
   // handler would.
   platform::InterruptHandler interruptHandler = nullptr;
+  // The host answers interrupts on a thread of its own, as Windows does; a test calls the answer
+  // on a thread of its own then.
+  bool answersBesideTheProgram = false;
 
   std::string output;  // everything standard output took
   std::string error;   // everything standard error took
@@ -98,6 +101,9 @@ class TestHost : public platform::Host {
   std::function<void(std::string_view)> afterErrorWrite;
   FileWriteHook fileWriteHook;
   FileReadHook fileReadHook;
+  // Called with the name before each open or create reaches the system, as another process may
+  // change the file system between a name's lookup and its open.
+  std::function<void(const platform::HostName&)> beforeOpen;
   // While fileReadHook is set, a read of a file gives at most this many bytes, as a host may
   // give fewer than asked: a hook that counts reads then counts slots. Nothing: as many as asked.
   std::optional<std::size_t> hookedReadLimit = 1024;
@@ -146,7 +152,11 @@ class TestHost : public platform::Host {
                                    platform::FileSharing sharing) override;
   platform::OpenResult createNew(const platform::HostName& name, platform::FileAccess access,
                                  platform::FileSharing sharing) override;
-  std::vector<platform::FolderEntry> listFolder(std::string_view name) override;
+  std::vector<platform::FolderEntry> listFolder(std::string_view name,
+                                                platform::NameOrigin origin) override;
+  std::u32string nameCharacters(std::string_view name, platform::NameOrigin origin) override {
+    return platform::systemHost().nameCharacters(name, origin);
+  }
   platform::HostError truncateTo(platform::HostHandle handle, std::uint64_t length) override;
   platform::HostError lockAgainstWriters(platform::HostHandle handle) override;
   platform::HostError reserveRoom(platform::HostHandle handle, std::uint64_t length) override;
@@ -167,6 +177,7 @@ class TestHost : public platform::Host {
     throw ProgramInterrupted{interrupt.value};
   }
   [[noreturn]] void waitForTheEnd() override { throw ProgramAwaitingEnd{}; }
+  bool answersInterruptsBesideTheProgram() override { return answersBesideTheProgram; }
   platform::WindowSize windowSize(platform::HostHandle handle) override;
   std::optional<std::string> environmentVariable(std::string_view name) override;
   bool startPager(std::string_view command, bool throughShell,
