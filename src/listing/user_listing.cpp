@@ -17,6 +17,7 @@
 #include "listing/pager.hpp"
 #include "listing/user_columns.hpp"
 #include "platform/host.hpp"
+#include "platform/terminal_display.hpp"
 
 namespace migral::listing {
 
@@ -53,8 +54,11 @@ void offerNameMeant(std::string_view fileName) {
       io::fileExists(fileName, platform::NameOrigin::commandLine)) {
     return;
   }
-  if (const std::optional<std::string> nearest = io::nearestPresentName(fileName)) {
-    nameMeantLine = "Did you mean: " + io::shownOnStandardError(*nearest) + "\r\n";
+  if (const std::optional<std::string> nearest =
+          io::nearestPresentName(fileName, platform::NameOrigin::commandLine)) {
+    // Named so that it pastes back into the command, as the conversion names it.
+    nameMeantLine =
+        "Did you mean: " + io::shownOnStandardError(platform::pastableName(*nearest)) + "\r\n";
     io::onProgramEnd(showNameMeant);
   }
 }

@@ -330,6 +330,7 @@ TEST_F(ListingOnATerminal, HintsTellOfTheOtherKindOfFileAndOfTheNameMeant) {
                                   simplexRecord({.userName = "NEW USER"});
   writeFile(dir / "USERLIST.BBS", simplexList);
   writeFile(dir / "U.DAT", opusFile(numberedUsers(2)));
+  writeFile(dir / "OLD USERS.DAT", opusFile(numberedUsers(2)));
   struct Case {
     std::vector<std::string> arguments;
     int status;
@@ -357,6 +358,13 @@ TEST_F(ListingOnATerminal, HintsTellOfTheOtherKindOfFileAndOfTheNameMeant) {
        "migral: could not open userlist.bsb, because it is not there (ENOENT: No such file or "
        "directory); no file was changed.\r\n"
        "Did you mean: USERLIST.BBS\r\n"},
+      // The name meant pastes back into the command as it is shown.
+      {{"--show-opus", "old users.dta"},
+       1,
+       "\r\nrun-time error F6416: OPEN(old users.dta)\r\n\r\n"
+       "migral: could not open 'old users.dta', because it is not there (ENOENT: No such file or "
+       "directory); no file was changed.\r\n"
+       "Did you mean: 'OLD USERS.DAT'\r\n"},
       // Nothing near: the report and its plain line alone.
       {{"--show-opus", "MISSING.DAT"},
        1,
