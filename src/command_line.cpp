@@ -64,8 +64,8 @@ constexpr std::array formatHelp = {"with --show-opus or --show-simplex: table, c
 constexpr std::array columnsHelp = {"the columns to show, in every format: their"sv,
                                     "names as in the CSV header, separated by"sv,
                                     "commas, or all"sv};
-constexpr std::array noPagerHelp = {"a table taller than the terminal's window"sv,
-                                    "without a pager"sv};
+constexpr std::array noPagerHelp = {"print a table taller than the terminal's window"sv,
+                                    "directly, without a pager"sv};
 
 constexpr auto options = std::to_array<OptionEntry>({
     {.option = Option::help,
