@@ -6,6 +6,8 @@
 #include <optional>
 #include <utility>
 
+#include "listing/column_choice.hpp"
+#include "listing/user_columns.hpp"
 #include "version.hpp"
 
 namespace migral {
@@ -31,6 +33,26 @@ constexpr auto formatWords = [] {
   return words;
 }();
 
+// What a shell offers for --columns: the columns of both files, each name once, and the word for
+// every column.
+constexpr bool isOpusColumn(std::string_view name) {
+  return std::find(listing::opusColumnNames.begin(), listing::opusColumnNames.end(), name) !=
+         listing::opusColumnNames.end();
+}
+
+constexpr auto columnWords = [] {
+  constexpr std::size_t simplexOnly = static_cast<std::size_t>(
+      std::count_if(listing::simplexColumnNames.begin(), listing::simplexColumnNames.end(),
+                    [](std::string_view name) { return !isOpusColumn(name); }));
+  std::array<std::string_view, listing::opusColumnNames.size() + simplexOnly + 1> words{};
+  auto* end =
+      std::copy(listing::opusColumnNames.begin(), listing::opusColumnNames.end(), words.begin());
+  end = std::copy_if(listing::simplexColumnNames.begin(), listing::simplexColumnNames.end(), end,
+                     [](std::string_view name) { return !isOpusColumn(name); });
+  *end = listing::everyColumn;
+  return words;
+}();
+
 using namespace std::string_view_literals;
 
 constexpr std::array helpHelp = {"show this help, then end"sv};
@@ -39,6 +61,11 @@ constexpr std::array showOpusHelp = {"show every user of an OPUS user file"sv};
 constexpr std::array showSimplexHelp = {"show every user of a SIMPLEX list"sv};
 constexpr std::array formatHelp = {"with --show-opus or --show-simplex: table, csv"sv,
                                    "or jsonl (JSON Lines)"sv};
+constexpr std::array columnsHelp = {"the columns to show, in every format: their"sv,
+                                    "names as in the CSV header, separated by"sv,
+                                    "commas, or all"sv};
+constexpr std::array noPagerHelp = {"print a table taller than the terminal's window"sv,
+                                    "directly, without a pager"sv};
 
 constexpr auto options = std::to_array<OptionEntry>({
     {.option = Option::help,
@@ -66,14 +93,23 @@ constexpr auto options = std::to_array<OptionEntry>({
      .completion = ValueCompletion::words,
      .words = formatWords,
      .help = formatHelp},
+    {.option = Option::columns,
+     .longName = "--columns",
+     .value = OptionValue::required,
+     .valueName = "LIST",
+     .completion = ValueCompletion::words,
+     .words = columnWords,
+     .help = columnsHelp},
+    {.option = Option::noPager, .longName = "--no-pager", .help = noPagerHelp},
 });
 
 // At most 79 columns, so that no line wraps on an 80-column screen. The option lines of the table
 // come between the two parts.
 constexpr auto helpLines = std::to_array<std::string_view>({
     "Usage: migral [OPUS-FILE [SIMPLEX-DIRECTORY]]",
-    "  or:  migral --show-opus FILE [--format=table|csv|jsonl]",
-    "  or:  migral --show-simplex FILE [--format=table|csv|jsonl]",
+    "  or:  migral --show-opus FILE [--format=FORMAT] [--columns=LIST] [--no-pager]",
+    "  or:  migral --show-simplex FILE [--format=FORMAT] [--columns=LIST]",
+    "                [--no-pager]",
     "  or:  migral --help | -h | /?",
     "  or:  migral --version",
     "",
@@ -101,9 +137,12 @@ constexpr auto helpLines = std::to_array<std::string_view>({
     "--show-opus FILE and --show-simplex FILE show every user of an OPUS user file",
     "or a SIMPLEX list, with the levels and flags, and change nothing: as a table",
     "on a terminal, as CSV elsewhere, or as --format=table, csv or jsonl (JSON",
-    "Lines) says. For example:",
+    "Lines) says. On a terminal the table shows as many columns as fit its width,",
+    "and one taller than the window goes through the pager that MIGRAL_PAGER or",
+    "PAGER names, else less. For example:",
     "  migral --show-opus opus/USER.DAT",
     "  migral --show-simplex simplex/USERLIST.BBS --format=jsonl",
+    "  migral --show-opus opus/USER.DAT --columns=record,name,copy_text1,empty",
     "",
 });
 
@@ -137,13 +176,33 @@ struct RefusalWords {
 };
 
 // Indexed by Refusal.
-constexpr std::array<RefusalWords, 5> refusalWords = {{
+constexpr std::array<RefusalWords, 9> refusalWords = {{
     {"unknown argument '", "'"},
     {"option '", "' needs a value"},
     {"'", "': one file at a time"},
     {"unknown format '", "' (table, csv or jsonl)"},
     {"'", "' goes with --show-opus or --show-simplex"},
+    {"'", "' names no column"},
+    {"unknown column '", "'"},
+    {"column '", "' is named twice"},
+    {"'", "' goes with --show-opus or --show-simplex"},
 }};
+
+bool refusesColumns(Refusal refusal) {
+  return refusal == Refusal::emptyColumnList || refusal == Refusal::unknownColumn ||
+         refusal == Refusal::repeatedColumn || refusal == Refusal::columnsWithoutListing;
+}
+
+// "the columns of --show-opus: record, name, ..., empty"
+void appendColumnNames(std::string& text, listing::UserFile file) {
+  text += file == listing::UserFile::opus ? "the columns of --show-opus: "
+                                          : "the columns of --show-simplex: ";
+  const std::span<const std::string_view> names = listing::columnNames(file);
+  for (std::size_t column = 0; column < names.size(); ++column) {
+    text += column == 0 ? "" : ", ";
+    text += names[column];
+  }
+}
 
 constexpr std::string_view refusalStart = "migral: ";
 constexpr std::string_view refusalEnd = "; 'migral --help' shows the usage";
@@ -248,7 +307,10 @@ std::string optionSpellings(const OptionEntry& option) {
 struct OptionsRead {
   CommandLine commandLine;
   bool listingAsked = false;
-  std::string_view formatArgument;  // the argument that named the format
+  std::string_view formatArgument;   // the argument that named the format
+  std::string_view noPagerArgument;  // --no-pager, where it was given
+  std::string_view columnsArgument;  // the argument that gave the columns
+  std::optional<std::string_view> columnList;
 };
 
 // Takes one option, with its value where it has one. False when the option cannot be taken: the
@@ -288,6 +350,45 @@ bool takeOption(OptionsRead& read, const OptionEntry& option, std::optional<std:
         return true;
       }
       return refuse(value.value_or(""), Refusal::unknownFormat);
+    case Option::columns:
+      read.columnList = value.value_or("");
+      read.columnsArgument = argument;
+      return true;
+    case Option::noPager:
+      commandLine.listing.pager = false;
+      read.noPagerArgument = argument;
+      return true;
+  }
+  return true;
+}
+
+// The columns named are read once the file to be shown is known, wherever its option stands.
+// False when they cannot be taken: the command line is then its refusal.
+bool takeColumns(OptionsRead& read) {
+  CommandLine& commandLine = read.commandLine;
+  const listing::UserFile file = commandLine.listing.file;
+  const auto refuse = [&](std::string_view offending, Refusal refusal) {
+    commandLine = refused(offending, refusal);
+    commandLine.listing.file = file;
+    return false;
+  };
+  if (!read.columnList) {
+    return true;
+  }
+  if (!read.listingAsked) {
+    return refuse(read.columnsArgument, Refusal::columnsWithoutListing);
+  }
+  listing::ColumnList chosen = listing::readColumnList(file, *read.columnList);
+  switch (chosen.fault) {
+    case listing::ColumnListFault::none:
+      commandLine.listing.columns = std::move(chosen.columns);
+      return true;
+    case listing::ColumnListFault::emptyList:
+      return refuse(read.columnsArgument, Refusal::emptyColumnList);
+    case listing::ColumnListFault::unknownName:
+      return refuse(chosen.name, Refusal::unknownColumn);
+    case listing::ColumnListFault::repeatedName:
+      return refuse(chosen.name, Refusal::repeatedColumn);
   }
   return true;
 }
@@ -360,6 +461,12 @@ CommandLine readCommandLine(std::span<const std::string_view> arguments) {
   if (commandLine.listing.format && !read.listingAsked) {
     return refused(read.formatArgument, Refusal::formatWithoutListing);
   }
+  if (!read.noPagerArgument.empty() && !read.listingAsked) {
+    return refused(read.noPagerArgument, Refusal::formatWithoutListing);
+  }
+  if (!takeColumns(read)) {
+    return read.commandLine;
+  }
   // The view of a file shows the one file named: an operand beside it is a mistake. Beside a
   // question for help or the version the operands, replies to a dialogue that does not run,
   // are of no use.
@@ -414,13 +521,27 @@ std::string versionText(std::string_view lineEnd) {
   return text;
 }
 
-std::string refusalText(std::string_view argument, std::string_view lineEnd, Refusal refusal) {
+std::string refusalText(std::string_view argument, std::string_view lineEnd, Refusal refusal,
+                        listing::UserFile file) {
   const RefusalWords& words = refusalWords[static_cast<std::size_t>(refusal)];
   std::string text(refusalStart);
   text += words.before;
   std::transform(argument.begin(), argument.end(), std::back_inserter(text),
                  [](char character) { return isControlCharacter(character) ? '?' : character; });
   text += words.after;
+  if (refusesColumns(refusal)) {
+    text += " (";
+    if (refusal == Refusal::columnsWithoutListing) {
+      appendColumnNames(text, listing::UserFile::opus);
+      text += "; ";
+      appendColumnNames(text, listing::UserFile::simplex);
+    } else {
+      appendColumnNames(text, file);
+    }
+    text += "; or ";
+    text += listing::everyColumn;
+    text += ")";
+  }
   text += refusalEnd;
   text += lineEnd;
   return text;

@@ -15,12 +15,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/host.hpp"
 #include "platform/host_posix_links.hpp"
+#include "platform/host_posix_pager.hpp"
 #include "platform/host_posix_storage.hpp"
 #include "platform/letter_case.hpp"
 
@@ -64,6 +66,8 @@ constexpr std::array errorCauses = {
     ErrorCause{EOPNOTSUPP, HostCause::notSupported, "EOPNOTSUPP"},
     ErrorCause{ENOSYS, HostCause::notSupported, "ENOSYS"},
     ErrorCause{EIO, HostCause::ioError, "EIO"},
+    // A pipe whose reader has ended; the program ignores SIGPIPE, so the write gives this.
+    ErrorCause{EPIPE, HostCause::readerGone, "EPIPE"},
 };
 
 const ErrorCause* entryOf(int error) {
@@ -673,6 +677,22 @@ class PosixHost final : public Host {
       ::pause();
     }
   }
+
+  WindowSize windowSize(HostHandle handle) override {
+    return posix_pager::windowSize(descriptorOf(handle));
+  }
+
+  std::optional<std::string> environmentVariable(std::string_view name) override {
+    const char* const value = std::getenv(std::string(name).c_str());
+    return value != nullptr ? std::optional<std::string>(value) : std::nullopt;
+  }
+
+  bool startPager(std::string_view command, bool throughShell,
+                  std::span<const EnvironmentDefault> defaults) override {
+    return posix_pager::startPager(command, throughShell, defaults);
+  }
+
+  bool endPager() override { return posix_pager::endPager(); }
 };
 
 // At namespace scope rather than inside systemHost: the host is reached several times per user,

@@ -45,6 +45,8 @@ enum class CallKind {
   flushFolderOf,
   close,
   discardTypedInput,
+  startPager,
+  endPager,
 };
 
 struct HostCall {
@@ -116,6 +118,22 @@ class TestHost : public platform::Host {
 
   std::vector<HostCall> calls;
 
+  // The window of every terminal, and the program's environment.
+  platform::WindowSize window{};
+  std::map<std::string, std::string, std::less<>> environment;
+  // Whether startPager starts a pager. While one runs, what standard output takes goes to
+  // pagerInput instead of output; endPager gives back pagerFound.
+  bool pagerStarts = false;
+  bool pagerFound = true;
+  bool pagerRunning = false;
+  std::string pagerInput;
+  struct PagerStart {
+    std::string command;
+    bool throughShell = false;
+    std::map<std::string, std::string, std::less<>> defaults;
+  };
+  std::vector<PagerStart> pagersStarted;
+
   // The calls of one kind on one handle.
   std::vector<HostCall> callsOf(CallKind kind, platform::HostHandle handle) const;
   std::vector<HostCall> callsOf(CallKind kind) const;
@@ -160,6 +178,11 @@ class TestHost : public platform::Host {
   }
   [[noreturn]] void waitForTheEnd() override { throw ProgramAwaitingEnd{}; }
   bool answersInterruptsBesideTheProgram() override { return answersBesideTheProgram; }
+  platform::WindowSize windowSize(platform::HostHandle handle) override;
+  std::optional<std::string> environmentVariable(std::string_view name) override;
+  bool startPager(std::string_view command, bool throughShell,
+                  std::span<const platform::EnvironmentDefault> defaults) override;
+  bool endPager() override;
 
  private:
   void record(HostCall call);
