@@ -514,7 +514,8 @@ std::string versionText(std::string_view lineEnd) {
   std::string text = "migral ";
   text += programVersion;
   text += lineEnd;
-  for (const std::string_view line : {programCopyright, licenceLine, freeSoftwareLine, warrantyLine}) {
+  for (const std::string_view line :
+       {programCopyright, licenceLine, freeSoftwareLine, warrantyLine}) {
     text += line;
     text += lineEnd;
   }

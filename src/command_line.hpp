@@ -65,7 +65,6 @@ struct OptionEntry {
 // Every option, in the order --help lists them.
 std::span<const OptionEntry> commandLineOptions();
 
-
 enum class CommandLineAction : std::uint8_t {
   runDialogue,
   showHelp,
