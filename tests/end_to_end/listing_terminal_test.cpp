@@ -391,7 +391,7 @@ TEST_F(ListingOnATerminal, HintsTellOfTheOtherKindOfFileAndOfTheNameMeant) {
 // The Windows build fits the table to the console's window, as wine's console gives it the
 // size of the terminal it runs on. Started by cmd, the program shares the console and ends at
 // once; the console draws what it is given in its own way, so the names of the columns tell.
-TEST(ListingOnAWindowsConsole, TheTableFitsTheConsolesWindow) {
+TEST(WindowsBuildListing, TheTableFitsTheConsolesWindow) {
   MIGRAL_SKIP_UNLESS_WINDOWS_BUILD("the console's window is Windows'");
   TempDir dir;
   writeFile(dir / "USER.DAT", opusFile(widthUsers));
