@@ -12,7 +12,8 @@
 # medians of migral's time over each floor's, run by run, and migral's memory; then
 # the start and end of a run, what the flush before the end costs, the wall time of a run with a
 # cold cache (as root), what a backup of the list costs (a copy, and a clone on Btrfs as root),
-# the system calls per user and the user-space instructions per user.
+# what a listing of the source costs beside its conversion, the system calls per user and the
+# user-space instructions per user.
 #
 #   bench/run.sh                           all of it (about 35 minutes, 1.3 GB of disk at the peak)
 #   RUNS=5 MID_RUNS=11 SHORT_RUNS=31 bench/run.sh
@@ -188,6 +189,50 @@ table_rows 500 10000 100000 1000000 2200000
 list_mode=inplace
 table_rows 10000 100000 1000000
 list_mode=new
+rm -f "$shown_file"
+
+# What a listing costs beside the conversion of the same source: migral --show-opus as CSV, as
+# JSON Lines and as a table into a file, and the conversion with its progress lines into a file,
+# taken in turn. Each listing's median CPU time over the conversion's, run by run, its peak
+# memory, and the bytes it writes.
+listing_run() {
+  local cpu rss status
+  read -r cpu rss status < <("$work/child_cpu" "$work/replies" "$shown_file" "$@")
+  if ((status != 0)); then
+    echo "$* ended with status $status" >&2
+    exit 1
+  fi
+  echo "$cpu $rss $(stat -c %s "$shown_file")"
+}
+listing_cost() {
+  local users=$1 count=$2 runs_file=$work/listing_runs
+  "$work/make_source" "$source_file" "$users"
+  cpu_run "$shown_file" "$migral" >/dev/null
+  : >"$runs_file"
+  for ((run = 0; run < count; run++)); do
+    rm -f "$target_file"
+    local row
+    row="$(listing_run "$migral")"
+    for format in csv jsonl table; do
+      row+=" $(listing_run "$migral" --show-opus "$source_file" --format="$format")"
+    done
+    echo "$row" >>"$runs_file"
+  done
+  # Each run's row: CPU, peak KiB and bytes of the conversion, then of CSV, JSON Lines, the table.
+  local column=1 shown
+  for shown in conversion CSV 'JSON Lines' table; do
+    printf '  %-11s %9.1f ms %8.3f %9d KiB %8.1f MB\n' "$shown" \
+      "$(awk -v c="$column" '{ print $c / 1e6 }' "$runs_file" | median)" \
+      "$(awk -v c="$column" '{ print $c / $1 }' "$runs_file" | median)" \
+      "$(awk -v c="$column" 'END { print $(c + 1) }' "$runs_file")" \
+      "$(awk -v c="$column" 'END { print $(c + 2) / 1e6 }' "$runs_file")"
+    column=$((column + 3))
+  done
+}
+echo
+echo "a listing of 1,000,000 slots into a file beside their conversion (CPU time, median of $runs" \
+  "runs; the ratio to the conversion's, run by run; peak memory; bytes to standard output):"
+listing_cost 1000000 "$runs"
 rm -f "$shown_file"
 
 # What putting the list on the medium costs: the two-call floor's runs with the flushes and

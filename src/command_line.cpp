@@ -6,6 +6,8 @@
 #include <optional>
 #include <utility>
 
+#include "listing/column_choice.hpp"
+#include "listing/user_columns.hpp"
 #include "version.hpp"
 
 namespace migral {
@@ -31,6 +33,26 @@ constexpr auto formatWords = [] {
   return words;
 }();
 
+// What a shell offers for --columns: the columns of both files, each name once, and the word for
+// every column.
+constexpr bool isOpusColumn(std::string_view name) {
+  return std::find(listing::opusColumnNames.begin(), listing::opusColumnNames.end(), name) !=
+         listing::opusColumnNames.end();
+}
+
+constexpr auto columnWords = [] {
+  constexpr std::size_t simplexOnly = static_cast<std::size_t>(
+      std::count_if(listing::simplexColumnNames.begin(), listing::simplexColumnNames.end(),
+                    [](std::string_view name) { return !isOpusColumn(name); }));
+  std::array<std::string_view, listing::opusColumnNames.size() + simplexOnly + 1> words{};
+  auto* end =
+      std::copy(listing::opusColumnNames.begin(), listing::opusColumnNames.end(), words.begin());
+  end = std::copy_if(listing::simplexColumnNames.begin(), listing::simplexColumnNames.end(), end,
+                     [](std::string_view name) { return !isOpusColumn(name); });
+  *end = listing::everyColumn;
+  return words;
+}();
+
 using namespace std::string_view_literals;
 
 constexpr std::array helpHelp = {"show this help, then end"sv};
@@ -39,6 +61,11 @@ constexpr std::array showOpusHelp = {"show every user of an OPUS user file"sv};
 constexpr std::array showSimplexHelp = {"show every user of a SIMPLEX list"sv};
 constexpr std::array formatHelp = {"with --show-opus or --show-simplex: table, csv"sv,
                                    "or jsonl (JSON Lines)"sv};
+constexpr std::array columnsHelp = {"the columns to show, in every format: their"sv,
+                                    "names as in the CSV header, separated by"sv,
+                                    "commas, or all"sv};
+constexpr std::array noPagerHelp = {"print a table taller than the terminal's window"sv,
+                                    "directly, without a pager"sv};
 constexpr std::array backupHelp = {"copy USERLIST.BBS, where it is there, beside it"sv,
                                    "before its first record is written; CONTROL is"sv,
                                    "numbered (USERLIST.BBS.~1~, ~2~, ...), simple"sv,
@@ -80,6 +107,14 @@ constexpr auto options = std::to_array<OptionEntry>({
      .completion = ValueCompletion::words,
      .words = formatWords,
      .help = formatHelp},
+    {.option = Option::columns,
+     .longName = "--columns",
+     .value = OptionValue::required,
+     .valueName = "LIST",
+     .completion = ValueCompletion::words,
+     .words = columnWords,
+     .help = columnsHelp},
+    {.option = Option::noPager, .longName = "--no-pager", .help = noPagerHelp},
     {.option = Option::backup,
      .longName = "--backup",
      .shortName = "-b",
@@ -101,8 +136,9 @@ constexpr auto options = std::to_array<OptionEntry>({
 // come between the two parts.
 constexpr auto helpLines = std::to_array<std::string_view>({
     "Usage: migral [OPTION]... [OPUS-FILE [SIMPLEX-DIRECTORY]]",
-    "  or:  migral --show-opus FILE [--format=table|csv|jsonl]",
-    "  or:  migral --show-simplex FILE [--format=table|csv|jsonl]",
+    "  or:  migral --show-opus FILE [--format=FORMAT] [--columns=LIST] [--no-pager]",
+    "  or:  migral --show-simplex FILE [--format=FORMAT] [--columns=LIST]",
+    "                [--no-pager]",
     "  or:  migral --help | -h | /?",
     "  or:  migral --version",
     "",
@@ -134,9 +170,12 @@ constexpr auto helpLines = std::to_array<std::string_view>({
     "--show-opus FILE and --show-simplex FILE show every user of an OPUS user file",
     "or a SIMPLEX list, with the levels and flags, and change nothing: as a table",
     "on a terminal, as CSV elsewhere, or as --format=table, csv or jsonl (JSON",
-    "Lines) says. For example:",
+    "Lines) says. On a terminal the table shows as many columns as fit its width,",
+    "and one taller than the window goes through the pager that MIGRAL_PAGER or",
+    "PAGER names, else less. For example:",
     "  migral --show-opus opus/USER.DAT",
     "  migral --show-simplex simplex/USERLIST.BBS --format=jsonl",
+    "  migral --show-opus opus/USER.DAT --columns=record,name,copy_text1,empty",
     "",
 });
 
@@ -170,16 +209,36 @@ struct RefusalWords {
 };
 
 // Indexed by Refusal.
-constexpr std::array<RefusalWords, 8> refusalWords = {{
+constexpr std::array<RefusalWords, 12> refusalWords = {{
     {"unknown argument '", "'"},
     {"option '", "' needs a value"},
     {"'", "': one file at a time"},
     {"unknown format '", "' (table, csv or jsonl)"},
     {"'", "' goes with --show-opus or --show-simplex"},
+    {"'", "' names no column"},
+    {"unknown column '", "'"},
+    {"column '", "' is named twice"},
+    {"'", "' goes with --show-opus or --show-simplex"},
     {"unknown backup control '", "' (none, numbered, existing or simple)"},
     {"VERSION_CONTROL='", "' names no backup control (none, numbered, existing or simple)"},
     {"'", "' goes with a conversion, not with --show-opus or --show-simplex"},
 }};
+
+bool refusesColumns(Refusal refusal) {
+  return refusal == Refusal::emptyColumnList || refusal == Refusal::unknownColumn ||
+         refusal == Refusal::repeatedColumn || refusal == Refusal::columnsWithoutListing;
+}
+
+// "the columns of --show-opus: record, name, ..., empty"
+void appendColumnNames(std::string& text, listing::UserFile file) {
+  text += file == listing::UserFile::opus ? "the columns of --show-opus: "
+                                          : "the columns of --show-simplex: ";
+  const std::span<const std::string_view> names = listing::columnNames(file);
+  for (std::size_t column = 0; column < names.size(); ++column) {
+    text += column == 0 ? "" : ", ";
+    text += names[column];
+  }
+}
 
 constexpr std::string_view refusalStart = "migral: ";
 constexpr std::string_view refusalEnd = "; 'migral --help' shows the usage";
@@ -284,7 +343,10 @@ std::string optionSpellings(const OptionEntry& option) {
 struct OptionsRead {
   CommandLine commandLine;
   bool listingAsked = false;
-  std::string_view formatArgument;  // the argument that named the format
+  std::string_view formatArgument;   // the argument that named the format
+  std::string_view noPagerArgument;  // --no-pager, where it was given
+  std::string_view columnsArgument;  // the argument that gave the columns
+  std::optional<std::string_view> columnList;
   // A backup is asked for: by --backup, -b or a suffix, its control word where one is given.
   bool backupAsked = false;
   std::optional<std::string_view> backupControl;
@@ -330,6 +392,14 @@ bool takeOption(OptionsRead& read, const OptionEntry& option, std::optional<std:
         return true;
       }
       return refuse(value.value_or(""), Refusal::unknownFormat);
+    case Option::columns:
+      read.columnList = value.value_or("");
+      read.columnsArgument = argument;
+      return true;
+    case Option::noPager:
+      commandLine.listing.pager = false;
+      read.noPagerArgument = argument;
+      return true;
     case Option::backup:
       if (value && !io::backupControlNamed(*value)) {
         return refuse(*value, Refusal::unknownBackupControl);
@@ -347,6 +417,37 @@ bool takeOption(OptionsRead& read, const OptionEntry& option, std::optional<std:
   }
   if (read.conversionArgument.empty()) {
     read.conversionArgument = argument;
+  }
+  return true;
+}
+
+// The columns named are read once the file to be shown is known, wherever its option stands.
+// False when they cannot be taken: the command line is then its refusal.
+bool takeColumns(OptionsRead& read) {
+  CommandLine& commandLine = read.commandLine;
+  const listing::UserFile file = commandLine.listing.file;
+  const auto refuse = [&](std::string_view offending, Refusal refusal) {
+    commandLine = refused(offending, refusal);
+    commandLine.listing.file = file;
+    return false;
+  };
+  if (!read.columnList) {
+    return true;
+  }
+  if (!read.listingAsked) {
+    return refuse(read.columnsArgument, Refusal::columnsWithoutListing);
+  }
+  listing::ColumnList chosen = listing::readColumnList(file, *read.columnList);
+  switch (chosen.fault) {
+    case listing::ColumnListFault::none:
+      commandLine.listing.columns = std::move(chosen.columns);
+      return true;
+    case listing::ColumnListFault::emptyList:
+      return refuse(read.columnsArgument, Refusal::emptyColumnList);
+    case listing::ColumnListFault::unknownName:
+      return refuse(chosen.name, Refusal::unknownColumn);
+    case listing::ColumnListFault::repeatedName:
+      return refuse(chosen.name, Refusal::repeatedColumn);
   }
   return true;
 }
@@ -445,6 +546,12 @@ CommandLine readCommandLine(std::span<const std::string_view> arguments,
   if (commandLine.listing.format && !read.listingAsked) {
     return refused(read.formatArgument, Refusal::formatWithoutListing);
   }
+  if (!read.noPagerArgument.empty() && !read.listingAsked) {
+    return refused(read.noPagerArgument, Refusal::formatWithoutListing);
+  }
+  if (!takeColumns(read)) {
+    return read.commandLine;
+  }
   // The view of a file shows the one file named: an operand beside it is a mistake. Beside a
   // question for help or the version the operands, replies to a dialogue that does not run,
   // are of no use.
@@ -500,20 +607,35 @@ std::string versionText(std::string_view lineEnd) {
   std::string text = "migral ";
   text += programVersion;
   text += lineEnd;
-  for (const std::string_view line : {programCopyright, licenceLine, freeSoftwareLine, warrantyLine}) {
+  for (const std::string_view line :
+       {programCopyright, licenceLine, freeSoftwareLine, warrantyLine}) {
     text += line;
     text += lineEnd;
   }
   return text;
 }
 
-std::string refusalText(std::string_view argument, std::string_view lineEnd, Refusal refusal) {
+std::string refusalText(std::string_view argument, std::string_view lineEnd, Refusal refusal,
+                        listing::UserFile file) {
   const RefusalWords& words = refusalWords[static_cast<std::size_t>(refusal)];
   std::string text(refusalStart);
   text += words.before;
   std::transform(argument.begin(), argument.end(), std::back_inserter(text),
                  [](char character) { return isControlCharacter(character) ? '?' : character; });
   text += words.after;
+  if (refusesColumns(refusal)) {
+    text += " (";
+    if (refusal == Refusal::columnsWithoutListing) {
+      appendColumnNames(text, listing::UserFile::opus);
+      text += "; ";
+      appendColumnNames(text, listing::UserFile::simplex);
+    } else {
+      appendColumnNames(text, file);
+    }
+    text += "; or ";
+    text += listing::everyColumn;
+    text += ")";
+  }
   text += refusalEnd;
   text += lineEnd;
   return text;

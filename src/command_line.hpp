@@ -3,11 +3,11 @@
 // The command line: migral [SOURCE [DIRECTORY]]; the options users type out of habit, after the
 // GNU conventions: --help (also -h and /?) and --version; the backup of a list that is there
 // (--backup, -b, --suffix, -S, as GNU cp and mv take them) and the dry run (--dry-run, -n); and
-// the read-only view of a user file, --show-opus FILE or --show-simplex FILE with
-// --format=FORMAT. Each operand takes the place of
-// that reply of the dialogue, as if it had come on a pipe; the replies that no operand gives are
-// asked for as without operands. Options may stand anywhere before "--"; after it every argument
-// is an operand, so that a name may begin with "-". "-" alone is the file named "-".
+// the read-only view of a user file, --show-opus FILE or --show-simplex FILE with --format=FORMAT,
+// --columns=LIST and --no-pager. Each operand takes the place of that reply of the dialogue, as if
+// it had come on a pipe; the replies that no operand gives are asked for as without operands.
+// Options may stand anywhere before "--"; after it every argument is an operand, so that a name
+// may begin with "-". "-" alone is the file named "-".
 //
 // One table, commandLineOptions(), holds every option: the parser reads by it, --help's option
 // lines are made from it, and so are the shells' completions, so that none of them can name an
@@ -35,6 +35,8 @@ enum class Option : std::uint8_t {
   showOpus,
   showSimplex,
   format,
+  columns,
+  noPager,
   backup,
   suffix,
   dryRun,
@@ -69,7 +71,6 @@ struct OptionEntry {
 // Every option, in the order --help lists them.
 std::span<const OptionEntry> commandLineOptions();
 
-
 enum class CommandLineAction : std::uint8_t {
   runDialogue,
   showHelp,
@@ -95,10 +96,16 @@ inline constexpr std::array<OperandEntry, mostOperands> commandLineOperands = {{
 // Why an argument is refused; each has its own words.
 enum class Refusal : std::uint8_t {
   unknownArgument,
-  missingValue,   // an option that takes a value is the last argument
-  secondListing,  // --show-opus or --show-simplex once more
-  unknownFormat,  // a --format that names no format
-  formatWithoutListing,
+  missingValue,          // an option that takes a value is the last argument
+  secondListing,         // --show-opus or --show-simplex once more
+  unknownFormat,         // a --format that names no format
+  formatWithoutListing,  // --format or --no-pager, but no --show-opus or --show-simplex
+  // --columns: a list that names no column, a name that is no column's, one named twice, and
+  // --columns without a listing. The refusal names the columns there are.
+  emptyColumnList,
+  unknownColumn,
+  repeatedColumn,
+  columnsWithoutListing,
   unknownBackupControl,         // a --backup=CONTROL that names no control, or more than one
   unknownVersionControl,        // the same of VERSION_CONTROL, where a backup takes it
   conversionOptionWithListing,  // a backup or a dry run beside --show-opus or --show-simplex
@@ -142,8 +149,10 @@ CommandLine readCommandLine(std::span<const std::string_view> arguments,
 // The texts, each line ended with the given line end.
 std::string helpText(std::string_view lineEnd);
 std::string versionText(std::string_view lineEnd);
-// One line whatever the argument holds: its control characters show as "?".
+// One line whatever the argument holds: its control characters show as "?". A refusal of
+// --columns names the columns of the file to be shown.
 std::string refusalText(std::string_view argument, std::string_view lineEnd,
-                        Refusal refusal = Refusal::unknownArgument);
+                        Refusal refusal = Refusal::unknownArgument,
+                        listing::UserFile file = listing::UserFile::opus);
 
 }  // namespace migral

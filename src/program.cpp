@@ -46,10 +46,11 @@ int exitStatusOf(conversion::RunOutcome outcome) {
 
 // On a terminal the argument shows as a typed name does in a failure report: no byte of it acts
 // as a control there, C1 controls and broken UTF-8 included.
-[[noreturn]] void refuseArgument(std::string_view argument, Refusal refusal) {
+[[noreturn]] void refuseArgument(const CommandLine& commandLine) {
   platform::Host& host = platform::host();
   host.write(host.standardHandle(platform::StandardStream::error),
-             refusalText(io::shownOnStandardError(argument), platform::hostLineEnd, refusal));
+             refusalText(io::shownOnStandardError(commandLine.offendingArgument),
+                         platform::hostLineEnd, commandLine.refusal, commandLine.listing.file));
   io::endProgram(exitStatusUsageError);
 }
 
@@ -83,7 +84,7 @@ CommandLine answerCommandLine(std::span<const std::string_view> arguments) {
     case CommandLineAction::showUsers:
       showUsersAndEnd(commandLine.listing);
     case CommandLineAction::refuseArgument:
-      refuseArgument(commandLine.offendingArgument, commandLine.refusal);
+      refuseArgument(commandLine);
   }
   return commandLine;
 }

@@ -125,6 +125,18 @@ TEST(CommandLine, RefusesAListingItCannotTakeAsItRefusesAnUnknownArgument) {
       {{"--show-opus", "U", "--format="}, "", unknownFormat},
       {{"--format=csv"}, "--format=csv", formatWithoutListing},
       {{"--help", "--format", "csv"}, "--format", formatWithoutListing},
+      {{"--no-pager"}, "--no-pager", formatWithoutListing},
+      {{"--show-opus", "U", "--no-pager=yes"}, "--no-pager=yes", unknownArgument},
+      {{"--columns=name"}, "--columns=name", columnsWithoutListing},
+      {{"--columns"}, "--columns", missingValue},
+      {{"--show-opus", "U", "--columns="}, "--columns=", emptyColumnList},
+      {{"--show-opus", "U", "--columns", ""}, "--columns", emptyColumnList},
+      {{"--show-opus", "U", "--columns=name,nmae"}, "nmae", unknownColumn},
+      {{"--show-opus", "U", "--columns=name,"}, "", unknownColumn},
+      {{"--show-opus", "U", "--columns=Name"}, "Name", unknownColumn},
+      {{"--show-opus", "U", "--columns=blank_text"}, "blank_text", unknownColumn},
+      {{"--show-opus", "U", "--columns=name,all"}, "all", unknownColumn},
+      {{"--columns=flags,name,flags", "--show-simplex", "L"}, "flags", repeatedColumn},
       {{"--show-opus", "U", "--help=x"}, "--help=x", unknownArgument},
       {{"--show-opus", "U", "extra"}, "extra", unknownArgument},
       {{"--show-op", "U"}, "--show-op", unknownArgument},
@@ -135,6 +147,33 @@ TEST(CommandLine, RefusesAListingItCannotTakeAsItRefusesAnUnknownArgument) {
     EXPECT_EQ(commandLine.action, CommandLineAction::refuseArgument) << tried.arguments.back();
     EXPECT_EQ(commandLine.offendingArgument, tried.offendingArgument) << tried.arguments.back();
     EXPECT_EQ(commandLine.refusal, tried.refusal) << tried.arguments.back();
+  }
+}
+
+// The columns are read by the file to be shown, wherever --show-opus or --show-simplex stands.
+TEST(CommandLine, ReadsTheColumnsAndThePagerOfAListing) {
+  struct Case {
+    std::vector<std::string_view> arguments;
+    std::optional<std::vector<std::size_t>> columns;
+    bool pager = true;
+  };
+  const Case cases[] = {
+      {{"--show-opus", "U"}, std::nullopt},
+      {{"--show-opus", "U", "--columns=name,record"}, {{1, 0}}},
+      {{"--columns", "empty,level_code", "--show-opus", "U"}, {{15, 2}}},
+      {{"--columns=blank_text", "--show-simplex", "L"}, {{6}}},
+      {{"--show-simplex", "L", "--columns=all"},
+       {{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}}},
+      // The last list named counts.
+      {{"--show-opus", "U", "--columns=empty", "--columns=name"}, {{1}}},
+      {{"--show-opus", "U", "--no-pager"}, std::nullopt, false},
+      {{"--no-pager", "--show-simplex", "L", "--columns=flags"}, {{3}}, false},
+  };
+  for (const Case& tried : cases) {
+    const CommandLine commandLine = readCommandLine(tried.arguments);
+    EXPECT_EQ(commandLine.action, CommandLineAction::showUsers) << tried.arguments.back();
+    EXPECT_EQ(commandLine.listing.columns, tried.columns) << tried.arguments.back();
+    EXPECT_EQ(commandLine.listing.pager, tried.pager) << tried.arguments.back();
   }
 }
 
@@ -165,8 +204,9 @@ TEST(CommandLine, TakesEverySpellingOfTheOptionTable) {
       spelt.push_back(arguments);
     }
     for (std::vector<std::string> arguments : spelt) {
-      // A format goes with a listing.
-      if (option.option == Option::format) {
+      // A format, the columns and --no-pager go with a listing.
+      if (option.option == Option::format || option.option == Option::columns ||
+          option.option == Option::noPager) {
         arguments.insert(arguments.end(), {"--show-opus", "USER.DAT"});
       }
       const std::vector<std::string_view> words(arguments.begin(), arguments.end());

@@ -352,22 +352,22 @@ std::string zshCompletion(const CommandLineTable& table) {
     const std::string action = zshAction(option.completion, option.words);
     for (const std::string_view name : spellings(option)) {
       const bool isLong = name.starts_with("--");
-      std::string spec(name);
+      std::string argument(name);
       switch (option.value) {
         case OptionValue::none:
-          spec += explanation;
+          argument += explanation;
           break;
         case OptionValue::required:
           // "=": after "=" or in the next word; "+": in the rest of the word or in the next.
-          spec += concatenated({isLong ? "=" : "+", explanation, ":", value, ":", action});
+          argument += concatenated({isLong ? "=" : "+", explanation, ":", value, ":", action});
           break;
         case OptionValue::optionalAfterEquals:
           // Only the long spelling takes the value, and only after "=": "-b" is the option alone.
-          spec +=
+          argument +=
               isLong ? concatenated({"=-", explanation, "::", value, ":", action}) : explanation;
           break;
       }
-      text += concatenated({" \\\n  ", singleQuoted(spec)});
+      text += concatenated({" \\\n  ", singleQuoted(argument)});
     }
   }
   for (std::size_t index = 0; index < table.operands.size(); ++index) {

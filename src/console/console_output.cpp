@@ -163,6 +163,17 @@ void writeToStandardOutput(std::string_view text) {
   io::endConsoleWrite(held);
 }
 
+bool writeToStandardOutputWhileRead(std::string_view text) {
+  const bool held = io::beginConsoleWrite();
+  const platform::Transfer put = platform::host().write(standardOutput(), text);
+  const bool read = put.cause != platform::HostCause::readerGone;
+  if (read) {
+    checkText(text, put);
+  }
+  io::endConsoleWrite(held);
+  return read;
+}
+
 void continueLineEndAndText(std::string_view text, platform::Transfer put) {
   if (put.bytes < lineEnd.size()) {
     const std::string_view rest = lineEnd.substr(put.bytes);

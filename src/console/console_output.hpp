@@ -151,6 +151,11 @@ void finishConsole();
 // ends the program with its report; any other shortfall is ignored.
 void writeToStandardOutput(std::string_view text);
 
+// As writeToStandardOutput, for output that is of no use once nobody reads it: false, with the
+// text lost, when the reader has gone (a pipe whose reader has ended, a pager that was quit),
+// where writeToStandardOutput goes on as after any console output lost.
+bool writeToStandardOutputWhileRead(std::string_view text);
+
 // A line end and a line's text went out in one write, which stopped short with the result given:
 // goes on from there as a line end in a write of its own and then the text would have. While the
 // line end is not whole, the rest of it goes in a write of its own, whose failure is ignored as

@@ -130,6 +130,8 @@ void failIoWithNote(FailureCode code, IoOperation operation, std::string_view na
   // An interrupt that comes from now on adds nothing to the report.
   beginOwnEnd();
   platform::Host& host = platform::host();
+  // A pager that shows a listing has the terminal until it has ended; the report follows it.
+  host.endPager();
   const platform::HostHandle standardError = host.standardHandle(platform::StandardStream::error);
   const std::string shownName = shownOnStandardError(name);
   // A report that cannot be written still ends the program with its status.

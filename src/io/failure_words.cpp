@@ -81,6 +81,7 @@ constexpr auto causeWords = std::to_array<CauseWords>({
     {HostCause::notSupported, anyCode, Subject::any, named,
      "the file system it is on does not offer what was asked of it"},
     {HostCause::ioError, anyCode, Subject::any, named, "the medium or the device failed"},
+    {HostCause::readerGone, anyCode, Subject::any, named, "nobody reads the pipe any more"},
     {HostCause::other, anyCode, Subject::any, named, "the system reported an error"},
 
     {anyCause, FailureCode::deviceName, Subject::any, left,

@@ -11,6 +11,11 @@ constexpr std::string_view csvLineEnd = "\r\n";
 // A field that holds one of these is quoted, and a quote in it doubled.
 constexpr std::string_view quotedWhenHeld = ",\"\r\n";
 
+// A zero byte as U+2400 (the symbol for null), a character that no other byte of code page 437
+// shows as, so that it reads back apart from a blank; on a terminal a blank, as everywhere there.
+constexpr std::string_view zeroInAFile = "\xE2\x90\x80";
+constexpr std::string_view zeroOnATerminal = " ";
+
 void appendField(std::string& out, std::string_view text) {
   if (text.find_first_of(quotedWhenHeld) == std::string_view::npos) {
     out += text;
@@ -48,7 +53,7 @@ class CsvWriter final : public ListingWriter {
         out += ',';
       }
       shown_.clear();
-      appendCellText(shown_, row[column], terminal(), ' ');
+      appendCellText(shown_, row[column], terminal(), terminal() ? zeroOnATerminal : zeroInAFile);
       appendField(out, shown_);
     }
     out += csvLineEnd;

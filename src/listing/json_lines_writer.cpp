@@ -10,6 +10,9 @@ namespace {
 
 constexpr char jsonLineEnd = '\n';
 
+// A zero byte in a text is the character U+0000, which a JSON string carries as \u0000.
+constexpr std::string_view zeroByte = std::string_view("\0", 1);
+
 constexpr std::array<char, 16> hexDigits = {'0', '1', '2', '3', '4', '5', '6', '7',
                                             '8', '9', 'a', 'b', 'c', 'd', 'e', 'f'};
 
@@ -46,12 +49,11 @@ class JsonLinesWriter final : public ListingWriter {
       appendJsonString(out, columns()[column]);
       out += ':';
       if (std::holds_alternative<FieldText>(row[column])) {
-        // A zero byte inside a text is the character U+0000, which JSON can carry.
         shown_.clear();
-        appendCellText(shown_, row[column], terminal(), '\0');
+        appendCellText(shown_, row[column], terminal(), zeroByte);
         appendJsonString(out, shown_);
       } else {
-        appendCellText(out, row[column], terminal(), '\0');
+        appendCellText(out, row[column], terminal(), zeroByte);
       }
     }
     out += '}';

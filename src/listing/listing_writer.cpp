@@ -1,5 +1,6 @@
 #include "listing/listing_writer.hpp"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 
@@ -7,27 +8,67 @@
 
 namespace migral::listing {
 
-std::unique_ptr<ListingWriter> makeListingWriter(
-    ListingFormat format, std::span<const std::string_view> columns,
-    std::optional<platform::TerminalEncoding> terminal) {
-  switch (format) {
-    case ListingFormat::table:
-      return makeTableWriter(columns, terminal);
-    case ListingFormat::csv:
-      return makeCsvWriter(columns, terminal);
-    case ListingFormat::jsonLines:
-      return makeJsonLinesWriter(columns, terminal);
-  }
-  return makeCsvWriter(columns, terminal);
-}
+namespace {
 
-std::string_view trimmedField(std::string_view bytes) {
-  const std::size_t last = bytes.find_last_not_of(std::string_view(" \0", 2));
+constexpr std::string_view blank = " ";
+constexpr std::string_view blankAndZero = std::string_view(" \0", 2);
+
+std::string_view withoutTrailing(std::string_view bytes, std::string_view padding) {
+  const std::size_t last = bytes.find_last_not_of(padding);
   return bytes.substr(0, last == std::string_view::npos ? 0 : last + 1);
 }
 
+// The columns a cell takes in a table: a text one a byte, whatever the byte shows as.
+std::size_t tableWidthOf(const Cell& cell) {
+  if (const auto* const text = std::get_if<FieldText>(&cell)) {
+    return tableText(text->bytes).size();
+  }
+  std::string shown;
+  appendCellText(shown, cell, std::nullopt, blank);
+  return shown.size();
+}
+
+}  // namespace
+
+void measureTableRow(std::span<TableColumn> columns, std::span<const Cell> row) {
+  for (std::size_t column = 0; column < row.size(); ++column) {
+    columns[column].width = std::max(columns[column].width, tableWidthOf(row[column]));
+    columns[column].rightAligned = std::holds_alternative<std::uint32_t>(row[column]);
+  }
+}
+
+std::string_view fieldText(std::string_view bytes) {
+  if (withoutTrailing(bytes, blankAndZero).empty()) {
+    return {};
+  }
+  return withoutTrailing(bytes, blank);
+}
+
+std::string_view tableText(std::string_view bytes) {
+  return withoutTrailing(bytes, blankAndZero);
+}
+
+void appendText(std::string& out, std::string_view bytes,
+                std::optional<platform::TerminalEncoding> terminal, std::string_view zeroShownAs) {
+  while (true) {
+    const std::size_t zero = bytes.find('\0');
+    const std::string_view characters = bytes.substr(0, zero);
+    if (terminal) {
+      platform::appendDosText(out, characters, *terminal);
+    } else {
+      platform::appendCodePage437(out, characters);
+    }
+    if (zero == std::string_view::npos) {
+      return;
+    }
+    out += zeroShownAs;
+    bytes.remove_prefix(zero + 1);
+  }
+}
+
 void appendCellText(std::string& out, const Cell& cell,
-                    std::optional<platform::TerminalEncoding> terminal, char zeroShownAs) {
+                    std::optional<platform::TerminalEncoding> terminal,
+                    std::string_view zeroShownAs) {
   if (const auto* const number = std::get_if<std::uint32_t>(&cell)) {
     appendNumber(out, *number);
     return;
@@ -36,16 +77,7 @@ void appendCellText(std::string& out, const Cell& cell,
     out += *truth ? "true" : "false";
     return;
   }
-  for (const char byte : trimmedField(std::get<FieldText>(cell).bytes)) {
-    const std::string_view character(&byte, 1);
-    if (byte == '\0') {
-      out.push_back(zeroShownAs);
-    } else if (terminal) {
-      platform::appendDosText(out, character, *terminal);
-    } else {
-      platform::appendCodePage437(out, character);
-    }
-  }
+  appendText(out, fieldText(std::get<FieldText>(cell).bytes), terminal, zeroShownAs);
 }
 
 void appendNumber(std::string& out, std::uint32_t number) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "listing/listing_request.hpp"
 #include "platform/host.hpp"
@@ -30,6 +31,16 @@ struct ListingCounts {
   std::uint32_t empty = 0;
 };
 
+// Two columns of a table stand this far apart.
+inline constexpr std::string_view columnGap = "  ";
+
+// A column of a table: as wide as its widest cell or its name, and a number column keeps its
+// cells to the right, every other column to the left.
+struct TableColumn {
+  std::size_t width = 0;
+  bool rightAligned = false;
+};
+
 class ListingWriter {
  public:
   // The column names live as long as the writer. Texts go to a terminal, when standard output
@@ -41,11 +52,6 @@ class ListingWriter {
   virtual ~ListingWriter() = default;
   ListingWriter(const ListingWriter&) = delete;
   ListingWriter& operator=(const ListingWriter&) = delete;
-
-  // A writer that lines its rows up by their widest cells sees every row once, through
-  // measure, before it writes anything.
-  virtual bool measuresFirst() const { return false; }
-  virtual void measure(std::span<const Cell> /*row*/) {}
 
   // Before the first row and after the last: a header, a count.
   virtual void begin(std::string& /*out*/) {}
@@ -61,13 +67,10 @@ class ListingWriter {
   std::optional<platform::TerminalEncoding> terminal_;
 };
 
-std::unique_ptr<ListingWriter> makeListingWriter(
-    ListingFormat format, std::span<const std::string_view> columns,
-    std::optional<platform::TerminalEncoding> terminal);
-
-// Aligned columns under a header, and a last line with the count of records and of empty ones;
-// the host's line ends. Text in UTF-8 but for a terminal.
+// Aligned columns of the given widths under a header, and a last line with the count of records
+// and of empty ones; the host's line ends. Text in UTF-8 but for a terminal.
 std::unique_ptr<ListingWriter> makeTableWriter(std::span<const std::string_view> columns,
+                                               std::vector<TableColumn> widths,
                                                std::optional<platform::TerminalEncoding> terminal);
 // RFC 4180: a header row, CR LF line ends, fields quoted where they need it; UTF-8 without a
 // byte-order mark but for a terminal.
@@ -78,15 +81,30 @@ std::unique_ptr<ListingWriter> makeCsvWriter(std::span<const std::string_view> c
 std::unique_ptr<ListingWriter> makeJsonLinesWriter(
     std::span<const std::string_view> columns, std::optional<platform::TerminalEncoding> terminal);
 
-// A text field without the blanks and zero bytes at its end, which only pad it.
-std::string_view trimmedField(std::string_view bytes);
+// Widens the columns, where they are narrower, to the cells of the row, which has a cell for
+// each of them; a column of numbers keeps to the right.
+void measureTableRow(std::span<TableColumn> columns, std::span<const Cell> row);
 
-// Appends the cell as text: a number in decimal digits, a yes or no as true or false, a text
-// field trimmed and each of its bytes as one character, on a terminal as the terminal display
+// The text of a field: nothing when it holds only blanks and zero bytes, as an unused slot does;
+// otherwise its bytes without the blanks at its end, which pad it. A zero byte elsewhere, even
+// at the end, is text.
+std::string_view fieldText(std::string_view bytes);
+
+// The text of a field in a table, where a zero byte shows as a blank: blanks and zero bytes at
+// its end both pad it.
+std::string_view tableText(std::string_view bytes);
+
+// Appends the bytes of a text, each as one character: on a terminal as the terminal display
 // rules show a DOS text, elsewhere as the UTF-8 of its code page 437 character, so that every
-// byte can be told back. A zero byte inside a text becomes zeroShownAs.
+// byte but the zero byte can be told back from its character; a zero byte as zeroShownAs.
+void appendText(std::string& out, std::string_view bytes,
+                std::optional<platform::TerminalEncoding> terminal, std::string_view zeroShownAs);
+
+// Appends the cell: a number in decimal digits, a yes or no as true or false, a text field as
+// its fieldText by appendText.
 void appendCellText(std::string& out, const Cell& cell,
-                    std::optional<platform::TerminalEncoding> terminal, char zeroShownAs);
+                    std::optional<platform::TerminalEncoding> terminal,
+                    std::string_view zeroShownAs);
 
 void appendNumber(std::string& out, std::uint32_t number);
 

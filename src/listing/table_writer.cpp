@@ -10,52 +10,39 @@ namespace migral::listing {
 
 namespace {
 
-constexpr std::string_view columnGap = "  ";
-
-// The columns a cell takes: a text one a byte, whatever the byte shows as.
-std::size_t widthOf(const Cell& cell) {
-  if (const auto* const text = std::get_if<FieldText>(&cell)) {
-    return trimmedField(text->bytes).size();
-  }
-  std::string shown;
-  appendCellText(shown, cell, std::nullopt, ' ');
-  return shown.size();
-}
+// A zero byte shows as a blank, as on a terminal everywhere.
+constexpr std::string_view zeroShownAs = " ";
 
 class TableWriter final : public ListingWriter {
  public:
-  TableWriter(std::span<const std::string_view> columns,
+  TableWriter(std::span<const std::string_view> columns, std::vector<TableColumn> widths,
               std::optional<platform::TerminalEncoding> terminal)
-      : ListingWriter(columns, terminal), rightAligned_(columns.size(), false) {
-    widths_.reserve(columns.size());
-    for (const std::string_view name : columns) {
-      widths_.push_back(name.size());
-    }
-  }
-
-  bool measuresFirst() const override { return true; }
-
-  void measure(std::span<const Cell> row) override {
-    for (std::size_t column = 0; column < row.size(); ++column) {
-      widths_[column] = std::max(widths_[column], widthOf(row[column]));
-      rightAligned_[column] = std::holds_alternative<std::uint32_t>(row[column]);
-    }
-  }
+      : ListingWriter(columns, terminal), widths_(std::move(widths)) {}
 
   void begin(std::string& out) override {
+    const std::size_t lineStart = out.size();
     for (std::size_t column = 0; column < columns().size(); ++column) {
       appendAligned(out, column, columns()[column], columns()[column].size());
     }
-    out += platform::hostLineEnd;
+    endLine(out, lineStart);
   }
 
   void row(std::span<const Cell> row, std::string& out) override {
+    const std::size_t lineStart = out.size();
     for (std::size_t column = 0; column < row.size(); ++column) {
       shown_.clear();
-      appendCellText(shown_, row[column], terminal(), ' ');
-      appendAligned(out, column, shown_, widthOf(row[column]));
+      std::size_t characters = 0;
+      if (const auto* const text = std::get_if<FieldText>(&row[column])) {
+        const std::string_view bytes = tableText(text->bytes);
+        appendText(shown_, bytes, terminal(), zeroShownAs);
+        characters = bytes.size();
+      } else {
+        appendCellText(shown_, row[column], terminal(), zeroShownAs);
+        characters = shown_.size();
+      }
+      appendAligned(out, column, shown_, characters);
     }
-    out += platform::hostLineEnd;
+    endLine(out, lineStart);
   }
 
   void end(const ListingCounts& counts, std::string& out) override {
@@ -67,34 +54,41 @@ class TableWriter final : public ListingWriter {
   }
 
  private:
-  // A cell wider than its column (the file grew longer names since it was measured) pushes the
-  // rest of its line to the right rather than losing characters.
+  // No blanks at the end of a line, behind a text narrower than its column or empty. A text
+  // never ends in a blank of its own: the blanks and zero bytes at its end pad it.
+  static void endLine(std::string& out, std::size_t lineStart) {
+    const std::size_t lastShown = out.find_last_not_of(' ');
+    out.resize(lastShown == std::string::npos || lastShown < lineStart ? lineStart : lastShown + 1);
+    out += platform::hostLineEnd;
+  }
+
+  // A cell wider than its column is not cut: it pushes the rest of its line to the right.
   void appendAligned(std::string& out, std::size_t column, std::string_view text,
                      std::size_t characters) const {
     if (column > 0) {
       out += columnGap;
     }
-    const std::size_t padding = widths_[column] - std::min(characters, widths_[column]);
-    if (rightAligned_[column]) {
+    const TableColumn& width = widths_[column];
+    const std::size_t padding = width.width - std::min(characters, width.width);
+    if (width.rightAligned) {
       out.append(padding, ' ');
     }
     out += text;
-    // No blanks at the end of a line.
-    if (!rightAligned_[column] && column + 1 < widths_.size()) {
+    if (!width.rightAligned) {
       out.append(padding, ' ');
     }
   }
 
-  std::vector<std::size_t> widths_;
-  std::vector<bool> rightAligned_;
+  std::vector<TableColumn> widths_;
   std::string shown_;
 };
 
 }  // namespace
 
 std::unique_ptr<ListingWriter> makeTableWriter(std::span<const std::string_view> columns,
+                                               std::vector<TableColumn> widths,
                                                std::optional<platform::TerminalEncoding> terminal) {
-  return std::make_unique<TableWriter>(columns, terminal);
+  return std::make_unique<TableWriter>(columns, std::move(widths), terminal);
 }
 
 }  // namespace migral::listing

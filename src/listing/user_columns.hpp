@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "conversion/record_translation.hpp"
@@ -27,6 +28,8 @@ struct Column {
 template <typename Record, typename RecordBytes, std::size_t columnCount>
 struct UserLayout {
   using Bytes = RecordBytes;
+  // With the record number and the name in front and the empty mark behind.
+  static constexpr std::size_t allColumns = columnCount + 3;
 
   // Record n begins (n - 1) times this far into the file; a record is the RecordBytes read there.
   std::int32_t slotLength;
@@ -34,10 +37,46 @@ struct UserLayout {
   std::string_view (*userName)(const Record& record);
   // The columns between the name and the empty mark.
   std::array<Column<Record>, columnCount> columns;
+  // How many of them a table shows whatever its width, after the record number and the name:
+  // what a user's level and flags are, which a person looks for first.
+  std::size_t alwaysInTable;
 };
 
+// The names of every column, in their order, as the CSV header and --columns name them.
+template <typename Layout>
+constexpr std::array<std::string_view, Layout::allColumns> columnNamesOf(const Layout& layout) {
+  std::array<std::string_view, Layout::allColumns> names{};
+  names.front() = "record";
+  names[1] = "name";
+  for (std::size_t column = 0; column < layout.columns.size(); ++column) {
+    names.at(column + 2) = layout.columns.at(column).name;
+  }
+  names.back() = "empty";
+  return names;
+}
+
+// How many columns, from the first, a table shows whatever its width.
+template <typename Layout>
+constexpr std::size_t columnsAlwaysInTable(const Layout& layout) {
+  // The record number and the name come first.
+  return 2 + layout.alwaysInTable;
+}
+
+// Every cell of the record's row, one a column in their order. The cells view the record.
+template <typename Layout, typename Record>
+void fillRow(std::span<Cell, Layout::allColumns> row, const Layout& layout,
+             std::int32_t recordNumber, const Record& record) {
+  const std::string_view userName = layout.userName(record);
+  row.front() = static_cast<std::uint32_t>(recordNumber);
+  row[1] = FieldText{userName};
+  for (std::size_t column = 0; column < layout.columns.size(); ++column) {
+    row[column + 2] = layout.columns[column].value(record);
+  }
+  row.back() = fieldText(userName).empty();
+}
+
 template <std::size_t width>
-constexpr FieldText fieldText(const std::array<char, width>& field) {
+constexpr FieldText textOf(const std::array<char, width>& field) {
   return FieldText{std::string_view(field.data(), field.size())};
 }
 
@@ -76,23 +115,20 @@ inline constexpr UserLayout<SourceUserRecord, conversion::SourceRecordBytes, 13>
         {"copy_byte", [](const SourceUserRecord& user) -> Cell { return user.copyByte; }},
         {"copy_word3", [](const SourceUserRecord& user) -> Cell { return user.copyWord3; }},
     }},
+    .alwaysInTable = 4,
 };
 
 inline constexpr UserLayout<TargetUserRecord, conversion::TargetRecordBytes, 12> simplexLayout{
     .slotLength = static_cast<std::int32_t>(conversion::targetRecordSize),
     .decode = conversion::decodeTargetUserRecord,
-    .userName = [](const TargetUserRecord& user) { return fieldText(user.userName).bytes; },
+    .userName = [](const TargetUserRecord& user) { return textOf(user.userName).bytes; },
     .columns = {{
         {"level", [](const TargetUserRecord& user) -> Cell { return user.level; }},
         {"flags", [](const TargetUserRecord& user) -> Cell { return user.flags; }},
-        {"copy_text2",
-         [](const TargetUserRecord& user) -> Cell { return fieldText(user.copyText2); }},
-        {"copy_text1",
-         [](const TargetUserRecord& user) -> Cell { return fieldText(user.copyText1); }},
-        {"blank_text",
-         [](const TargetUserRecord& user) -> Cell { return fieldText(user.blankText); }},
-        {"copy_text3",
-         [](const TargetUserRecord& user) -> Cell { return fieldText(user.copyText3); }},
+        {"copy_text2", [](const TargetUserRecord& user) -> Cell { return textOf(user.copyText2); }},
+        {"copy_text1", [](const TargetUserRecord& user) -> Cell { return textOf(user.copyText1); }},
+        {"blank_text", [](const TargetUserRecord& user) -> Cell { return textOf(user.blankText); }},
+        {"copy_text3", [](const TargetUserRecord& user) -> Cell { return textOf(user.copyText3); }},
         {"copy_byte", [](const TargetUserRecord& user) -> Cell { return user.copyByte; }},
         {"copy_word3", [](const TargetUserRecord& user) -> Cell { return user.copyWord3; }},
         {"copy_word1", [](const TargetUserRecord& user) -> Cell { return user.copyWord1; }},
@@ -100,6 +136,10 @@ inline constexpr UserLayout<TargetUserRecord, conversion::TargetRecordBytes, 12>
         {"copy_long1", [](const TargetUserRecord& user) -> Cell { return user.copyLong1; }},
         {"copy_long2", [](const TargetUserRecord& user) -> Cell { return user.copyLong2; }},
     }},
+    .alwaysInTable = 2,
 };
+
+inline constexpr auto opusColumnNames = columnNamesOf(opusLayout);
+inline constexpr auto simplexColumnNames = columnNamesOf(simplexLayout);
 
 }  // namespace migral::listing

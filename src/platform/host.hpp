@@ -46,6 +46,7 @@ enum class HostCause : std::uint8_t {
   heldByAnotherRun,  // another process holds the file against writers
   notSupported,      // the host or its file system does not offer the call
   ioError,           // the medium or the device failed
+  readerGone,        // nobody reads the pipe any more: its reader has ended (a pager that was quit)
   other,
 };
 
@@ -166,6 +167,19 @@ struct HostInterrupt {
 // The program's answer to an interrupt. It runs in a signal handler, or on a thread of its own,
 // so it does only what is safe there.
 using InterruptHandler = void (*)(HostInterrupt interrupt);
+
+// The size of a terminal's window in character cells; 0 for what the host cannot tell.
+struct WindowSize {
+  std::size_t columns = 0;
+  std::size_t rows = 0;
+};
+
+// A variable that a program started by this one finds in its environment, unless the
+// environment holds one of that name already.
+struct EnvironmentDefault {
+  std::string_view name;
+  std::string_view value;
+};
 
 struct OsVersion {
   int major = 0;
@@ -360,14 +374,30 @@ class Host {
   // find (HostCause::heldByAnotherRun); tried with the least hold the host has, let go at once.
   virtual HostError testHoldAgainstWriters(HostHandle handle) = 0;
 
-  // A variable of the program's environment, in the bytes the host names files in (UTF-8 on
-  // Windows); nothing where it is not set.
-  virtual std::optional<std::string> environmentVariable(std::string_view name) = 0;
-
   // Whether the handler runs on a thread of its own, beside the program's (Windows), rather than
   // in a signal handler on the program's own thread (POSIX): what the program's thread writes
   // meanwhile could then reach the console after the interrupt's line.
   virtual bool answersInterruptsBesideTheProgram() { return false; }
+
+  // A view of many lines for a person at a terminal: the window it is fitted to, the
+  // environment that says how the person likes it, and a pager to read it through.
+  // The window of the terminal on the handle; nothing known where it is no terminal.
+  virtual WindowSize windowSize(HostHandle handle) = 0;
+  // The variable's value in the program's environment (on Windows in UTF-8); none where the
+  // environment does not hold it.
+  virtual std::optional<std::string> environmentVariable(std::string_view name) = 0;
+  // Starts the pager with its standard input a pipe, whose other end takes the place of standard
+  // output until endPager: what the program writes there, the pager shows. The command runs
+  // through the host's shell when it asks for one, else it is a program's name, looked up as the
+  // shell looks it up; the defaults are added to its environment. False, with standard output as
+  // it was, where the pager could not be started, and where the host has no pagers (Windows).
+  virtual bool startPager(std::string_view command, bool throughShell,
+                          std::span<const EnvironmentDefault> defaults) = 0;
+  // Gives standard output back, which ends the pager's input, and returns once the pager has
+  // ended. False where its command turned out not to be there after all (a shell that started
+  // but found no such program, status 127), so that nobody has seen what went to it. Nothing
+  // where no pager runs. Safe in a signal handler: an interrupt ends the pager before its line.
+  virtual bool endPager() = 0;
 
  private:
   std::optional<StandardTerminals> standardTerminals_;

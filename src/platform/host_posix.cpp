@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "platform/host.hpp"
 #include "platform/host_posix_copy.hpp"
 #include "platform/host_posix_links.hpp"
+#include "platform/host_posix_pager.hpp"
 #include "platform/host_posix_storage.hpp"
 #include "platform/letter_case.hpp"
 
@@ -66,6 +68,8 @@ constexpr std::array errorCauses = {
     ErrorCause{EOPNOTSUPP, HostCause::notSupported, "EOPNOTSUPP"},
     ErrorCause{ENOSYS, HostCause::notSupported, "ENOSYS"},
     ErrorCause{EIO, HostCause::ioError, "EIO"},
+    // A pipe whose reader has ended; the program ignores SIGPIPE, so the write gives this.
+    ErrorCause{EPIPE, HostCause::readerGone, "EPIPE"},
 };
 
 const ErrorCause* entryOf(int error) {
@@ -845,14 +849,6 @@ class PosixHost final : public Host {
     return lastError();
   }
 
-  std::optional<std::string> environmentVariable(std::string_view name) override {
-    const char* const value = std::getenv(std::string(name).c_str());
-    if (value == nullptr) {
-      return std::nullopt;
-    }
-    return std::string(value);
-  }
-
   bool sameFile(HostHandle first, HostHandle second) override {
     struct stat firstStatus {};
     struct stat secondStatus {};
@@ -961,6 +957,24 @@ class PosixHost final : public Host {
     while (true) {
       ::pause();
     }
+  }
+
+  WindowSize windowSize(HostHandle handle) override {
+    return posix_pager::windowSize(descriptorOf(handle));
+  }
+
+  std::optional<std::string> environmentVariable(std::string_view name) override {
+    const char* const value = std::getenv(std::string(name).c_str());
+    return value != nullptr ? std::optional<std::string>(value) : std::nullopt;
+  }
+
+  bool startPager(std::string_view command, bool throughShell,
+                  std::span<const EnvironmentDefault> defaults) override {
+    return posix_pager::startPager(command, throughShell, defaults);
+  }
+
+  bool endPager() override {
+    return posix_pager::endPager();
   }
 };
 

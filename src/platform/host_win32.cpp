@@ -62,6 +62,10 @@ constexpr std::array errorCauses = {
     ErrorCause{ERROR_CALL_NOT_IMPLEMENTED, HostCause::notSupported},
     ErrorCause{ERROR_CRC, HostCause::ioError},
     ErrorCause{ERROR_IO_DEVICE, HostCause::ioError},
+    // A pipe whose reader has closed it, or is closing it; wine gives ERROR_PIPE_NOT_CONNECTED.
+    ErrorCause{ERROR_BROKEN_PIPE, HostCause::readerGone},
+    ErrorCause{ERROR_NO_DATA, HostCause::readerGone},
+    ErrorCause{ERROR_PIPE_NOT_CONNECTED, HostCause::readerGone},
 };
 
 HostCause causeOf(DWORD error) {
@@ -980,24 +984,6 @@ class Win32Host final : public Host {
     return {};
   }
 
-  std::optional<std::string> environmentVariable(std::string_view name) override {
-    const std::optional<std::wstring> wideName = wideText(name, CP_UTF8);
-    if (!wideName) {
-      return std::nullopt;
-    }
-    const DWORD room = GetEnvironmentVariableW(wideName->c_str(), nullptr, 0);
-    if (room == 0) {
-      return std::nullopt;
-    }
-    std::wstring value(room, L'\0');
-    const DWORD length = GetEnvironmentVariableW(wideName->c_str(), value.data(), room);
-    if (length >= room) {
-      return std::nullopt;
-    }
-    value.resize(length);
-    return utf8Text(value);
-  }
-
   std::u32string nameCharacters(std::string_view name, NameOrigin origin) override {
     return codePoints(wideText(name, codePageOf(origin)).value_or(std::wstring()));
   }
@@ -1088,6 +1074,46 @@ class Win32Host final : public Host {
 
   // The console control handler runs on a thread that the system makes for each event.
   bool answersInterruptsBesideTheProgram() override { return true; }
+
+  // The visible part of the console's buffer, which may be taller than the window shows.
+  WindowSize windowSize(HostHandle handle) override {
+    CONSOLE_SCREEN_BUFFER_INFO screen{};
+    if (!GetConsoleScreenBufferInfo(win32Handle(handle), &screen)) {
+      return {};
+    }
+    const SMALL_RECT& window = screen.srWindow;
+    return {.columns = static_cast<std::size_t>(window.Right - window.Left + 1),
+            .rows = static_cast<std::size_t>(window.Bottom - window.Top + 1)};
+  }
+
+  std::optional<std::string> environmentVariable(std::string_view name) override {
+    const std::optional<std::wstring> wideName = wideText(name, CP_UTF8);
+    if (!wideName) {
+      return std::nullopt;
+    }
+    std::wstring value(1, L'\0');
+    while (true) {
+      SetLastError(ERROR_SUCCESS);
+      const DWORD length = GetEnvironmentVariableW(wideName->c_str(), value.data(),
+                                                   static_cast<DWORD>(value.size()));
+      if (length == 0 && GetLastError() == ERROR_ENVVAR_NOT_FOUND) {
+        return std::nullopt;
+      }
+      if (length < value.size()) {
+        value.resize(length);
+        return utf8Text(value);
+      }
+      value.resize(length);
+    }
+  }
+
+  // Windows has no pager that a console program hands its output to, as POSIX systems have
+  // less: a view is printed directly.
+  bool startPager(std::string_view, bool, std::span<const EnvironmentDefault>) override {
+    return false;
+  }
+
+  bool endPager() override { return true; }
 };
 
 }  // namespace

@@ -51,11 +51,10 @@ TEST_F(CommandLineOptions, EachOptionAnswersOnItsStreamWithItsStatusAndRunsNoDia
   const std::string lineEnd = hostLineEnd();
   const std::string usageTail = "; 'migral --help' shows the usage" + lineEnd;
   const std::string refusalTail = "'" + usageTail;
-  const std::string version = "migral 1.01" + lineEnd + "Copyright (c) 2026 The MIGRAL authors" +
-                              lineEnd + "License: MIT" + lineEnd +
-                              "This is free software: you are free to change and redistribute it." +
-                              lineEnd + "There is NO WARRANTY, to the extent permitted by law." +
-                              lineEnd;
+  const std::string version =
+      "migral 1.01" + lineEnd + "Copyright (c) 2026 The MIGRAL authors" + lineEnd + "License: MIT" +
+      lineEnd + "This is free software: you are free to change and redistribute it." + lineEnd +
+      "There is NO WARRANTY, to the extent permitted by law." + lineEnd;
   struct Case {
     std::vector<std::string> arguments;
     std::string output;

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "support/child_process.hpp"
@@ -88,12 +89,16 @@ std::string opusFixture() {
   return opusFile(opusUsers);
 }
 
-std::string simplexFixture() {
+std::string simplexList(const std::vector<SimplexUser>& users) {
   std::string bytes;
-  for (const SimplexUser& user : simplexUsers) {
+  for (const SimplexUser& user : users) {
     bytes += simplexRecord(user);
   }
   return bytes;
+}
+
+std::string simplexFixture() {
+  return simplexList(simplexUsers);
 }
 
 bool isEmptyName(std::string_view name) {
@@ -129,10 +134,10 @@ const ExpectedRow simplexColumns = {"record",     "name",       "level",      "f
                                     "copy_byte",  "copy_word3", "copy_word1", "copy_word2",
                                     "copy_long1", "copy_long2", "empty"};
 
-std::vector<ExpectedRow> expectedOpusRows() {
+std::vector<ExpectedRow> expectedOpusRows(const std::vector<OpusUser>& users = opusUsers) {
   std::vector<ExpectedRow> rows = {opusColumns};
   int record = 0;
-  for (const OpusUser& user : opusUsers) {
+  for (const OpusUser& user : users) {
     rows.push_back({std::to_string(++record), textCell(user.userName, opusNameWidth),
                     std::to_string(user.levelCode), std::to_string(convertedLevel(user.levelCode)),
                     std::to_string(user.flagWord & 0xFFU),
@@ -146,10 +151,10 @@ std::vector<ExpectedRow> expectedOpusRows() {
   return rows;
 }
 
-std::vector<ExpectedRow> expectedSimplexRows() {
+std::vector<ExpectedRow> expectedSimplexRows(const std::vector<SimplexUser>& users = simplexUsers) {
   std::vector<ExpectedRow> rows = {simplexColumns};
   int record = 0;
-  for (const SimplexUser& user : simplexUsers) {
+  for (const SimplexUser& user : users) {
     rows.push_back({std::to_string(++record), textCell(user.userName, simplexNameWidth),
                     std::to_string(user.level), std::to_string(user.flags),
                     textCell(user.copyText2, 16), textCell(user.copyText1, 31),
@@ -440,21 +445,237 @@ TEST_F(ShowUsers, OnATerminalTheTableIsTheDefaultAndNoByteOfANameActsOnIt) {
     return result.output;
   };
 
-  EXPECT_EQ(onTerminal({"--show-opus", "OPUS.DAT"}, utf8Locale), opusTable);
+  const auto wide = [](std::vector<std::string> environment) {
+    environment.insert(environment.end(), {"COLUMNS=300", "MIGRAL_PAGER", "PAGER"});
+    return environment;
+  };
+  EXPECT_EQ(onTerminal({"--show-opus", "OPUS.DAT"}, wide(utf8Locale)), opusTable);
 
-  const std::string singleByte = onTerminal({"--show-opus", "OPUS.DAT"}, cLocale);
+  const std::string singleByte = onTerminal({"--show-opus", "OPUS.DAT"}, wide(cLocale));
   EXPECT_NE(singleByte.find("\n     4  ?[2J M?LLER \xc9\xcd\xbb         178"), std::string::npos)
       << singleByte;
   EXPECT_NE(singleByte.find("\n     5  DOE, \"JD\"??JR"), std::string::npos) << singleByte;
   EXPECT_NE(singleByte.find("\n     6  A B "), std::string::npos) << singleByte;
   for (const std::string format : {"--format=table", "--format=csv", "--format=jsonl"}) {
-    const std::string shown = onTerminal({"--show-opus", "OPUS.DAT", format}, cLocale);
+    const std::string shown = onTerminal({"--show-opus", "OPUS.DAT", format}, wide(cLocale));
     for (std::size_t at = 0; at < shown.size(); ++at) {
       const auto byte = static_cast<unsigned char>(shown[at]);
       const bool lineEnd =
           byte == '\n' || (byte == '\r' && at + 1 < shown.size() && shown[at + 1] == '\n');
       EXPECT_TRUE(lineEnd || (byte >= 0x20 && byte != 0x7F && (byte < 0x80 || byte >= 0xA0)))
           << format << ": byte " << static_cast<int>(byte) << " at " << at;
+    }
+  }
+}
+
+// The bytes of a text field in the test of every byte: they run on from record to record, so
+// that over the records every byte value stands in every text field.
+std::string runningBytes(std::size_t record, std::size_t width) {
+  std::string bytes(width, ' ');
+  for (std::size_t at = 0; at < width; ++at) {
+    bytes[at] = static_cast<char>((record * width + at) % 256);
+  }
+  return bytes;
+}
+
+// The ends a text can have: zero bytes that end it are text, a field of blanks and zero bytes
+// alone is empty, and blanks that come first stay.
+const std::vector<std::string> endsOfTexts = {
+    "AB\0\0"s, "A \0"s, "A\0 \0  "s, " \0 \0"s, std::string(15, '\0'), "  LEADING", "\0A"s,
+};
+
+// Every byte value in every text field of both files, and every end a text can have, read back
+// by Python's csv and json modules: each byte is told back from its character.
+TEST_F(ShowUsers, EveryByteOfEveryTextFieldIsToldBackInCsvAndJsonLines) {
+  if (!pythonIsThere()) {
+    GTEST_SKIP() << "python3 is not installed (tools/prerequisites.sh tests installs it)";
+  }
+  std::vector<OpusUser> opus;
+  std::vector<SimplexUser> simplex;
+  // The narrowest text field is 15 bytes wide: 18 records take each through all 256 values.
+  for (std::size_t record = 0; record < 18; ++record) {
+    opus.push_back({.userName = runningBytes(record, 36),
+                    .copyText1 = runningBytes(record, 36),
+                    .copyText2 = runningBytes(record, 16),
+                    .copyText3 = runningBytes(record, 16)});
+    simplex.push_back({.userName = runningBytes(record, 41),
+                       .copyText2 = runningBytes(record, 16),
+                       .copyText1 = runningBytes(record, 31),
+                       .blankText = runningBytes(record, 15),
+                       .copyText3 = runningBytes(record, 15)});
+  }
+  for (const std::string& text : endsOfTexts) {
+    opus.push_back({.userName = text, .copyText1 = text, .copyText2 = text, .copyText3 = text});
+    simplex.push_back({.userName = text,
+                       .copyText2 = text,
+                       .copyText1 = text,
+                       .blankText = text,
+                       .copyText3 = text});
+  }
+  writeFile(dir / "OPUS.DAT", opusFile(opus));
+  writeFile(dir / "USERLIST.BBS", simplexList(simplex));
+  writeExpected(dir / "opus.expected", expectedOpusRows(opus));
+  writeExpected(dir / "simplex.expected", expectedSimplexRows(simplex));
+  for (const std::string format : {"csv", "jsonl"}) {
+    for (const auto& [option, file, expected] :
+         {std::tuple{"--show-opus", "OPUS.DAT", "opus.expected"},
+          std::tuple{"--show-simplex", "USERLIST.BBS", "simplex.expected"}}) {
+      const ProcessResult result = show({option, file, "--format=" + format}, dir / "listing");
+      EXPECT_EQ(result.exitStatus, 0) << result.error;
+      const ReadBack back =
+          readBackWithPython(format, dir / expected, dir / "listing", dir / "said");
+      EXPECT_EQ(back.exitStatus, 0) << option << " as " << format << "\n" << back.said;
+    }
+  }
+}
+
+// The exact bytes each format gives a zero byte, padding, a backslash and quotes, for the
+// columns asked for: U+2400 and U+0000 for a zero byte, nothing for a field of blanks and zero
+// bytes, a blank in the table.
+TEST_F(ShowUsers, EachFormatShowsZeroBytesPaddingBackslashesAndQuotesInItsOwnWay) {
+  writeFile(dir / "USERLIST.BBS", simplexList({{.userName = "A\0B\0\0"s, .level = 1},
+                                               {.userName = "\0\0 \0"s},
+                                               {.userName = "C:\\BBS \"X\", 1", .level = 255},
+                                               {.userName = "TRAILING   "}}));
+  const std::string lineEnd = hostLineEnd();
+  struct Case {
+    std::string format;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"csv",
+       "name,empty,level\r\n"
+       "A\u2400B\u2400\u2400,false,1\r\n"
+       ",true,0\r\n"
+       "\"C:\\BBS \"\"X\"\", 1\",false,255\r\n"
+       "TRAILING,false,0\r\n"},
+      {"jsonl",
+       "{\"name\":\"A\\u0000B\\u0000\\u0000\",\"empty\":false,\"level\":1}\n"
+       "{\"name\":\"\",\"empty\":true,\"level\":0}\n"
+       "{\"name\":\"C:\\\\BBS \\\"X\\\", 1\",\"empty\":false,\"level\":255}\n"
+       "{\"name\":\"TRAILING\",\"empty\":false,\"level\":0}\n"},
+      {"table", withHostLineEnds("name           empty  level\n"
+                                 "A B            false      1\n"
+                                 "               true       0\n"
+                                 "C:\\BBS \"X\", 1  false    255\n"
+                                 "TRAILING       false      0\n"
+                                 "4 records, 1 empty\n")},
+  };
+  for (const Case& tried : cases) {
+    const ProcessResult result = show({"--show-simplex", "USERLIST.BBS",
+                                       "--columns=name,empty,level", "--format=" + tried.format});
+    EXPECT_EQ(result.exitStatus, 0) << tried.format << "\n" << result.error;
+    EXPECT_EQ(result.output, tried.expected) << tried.format;
+  }
+}
+
+// The count under a table, in the words for none, one and several.
+TEST_F(ShowUsers, TheTableEndsWithTheCountOfRecordsAndOfEmptyOnes) {
+  struct Case {
+    std::vector<OpusUser> users;
+    std::string table;
+  };
+  const Case cases[] = {
+      {{}, "record  name\n0 records, 0 empty\n"},
+      {{{.userName = "GUEST"}}, "record  name\n     1  GUEST\n1 record, 0 empty\n"},
+      {{{.userName = "GUEST"}, {}, {.userName = "SAM"}},
+       "record  name\n     1  GUEST\n     2\n     3  SAM\n3 records, 1 empty\n"},
+      {{{}}, "record  name\n     1\n1 record, 1 empty\n"},
+  };
+  for (const Case& tried : cases) {
+    writeFile(dir / "USER.DAT", opusFile(tried.users));
+    const ProcessResult result =
+        show({"--show-opus", "USER.DAT", "--format=table", "--columns=record,name"});
+    EXPECT_EQ(result.exitStatus, 0) << result.error;
+    EXPECT_EQ(result.output, withHostLineEnds(tried.table));
+  }
+}
+
+// --columns gives the columns named, in the order named, in every format; "all" gives them all.
+// A list the file cannot take is refused before anything is read, with the names there are.
+TEST_F(ShowUsers, ColumnsAreShownAsNamedAndAListTheFileCannotTakeIsRefused) {
+  writeFile(dir / "USERLIST.BBS", simplexFixture());
+  const ProcessResult all = show({"--show-simplex", "USERLIST.BBS", "--columns=all"});
+  const ProcessResult plain = show({"--show-simplex", "USERLIST.BBS"});
+  EXPECT_EQ(all.output, plain.output);
+  EXPECT_EQ(all.exitStatus, 0);
+
+  const std::string simplexNames =
+      "the columns of --show-simplex: record, name, level, flags, copy_text2, copy_text1, "
+      "blank_text, copy_text3, copy_byte, copy_word3, copy_word1, copy_word2, copy_long1, "
+      "copy_long2, empty";
+  const std::string opusNames =
+      "the columns of --show-opus: record, name, level_code, level, flag_byte, flags, "
+      "copy_text1, copy_text2, copy_text3, copy_word1, copy_word2, copy_long1, copy_long2, "
+      "copy_byte, copy_word3, empty";
+  const std::string usage = "; or all); 'migral --help' shows the usage" + hostLineEnd();
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string error;
+  };
+  const Case cases[] = {
+      {{"--show-simplex", "USERLIST.BBS", "--columns=name,level_code"},
+       "migral: unknown column 'level_code' (" + simplexNames + usage},
+      {{"--columns=level,name,level", "--show-simplex", "USERLIST.BBS"},
+       "migral: column 'level' is named twice (" + simplexNames + usage},
+      {{"--show-simplex", "USERLIST.BBS", "--columns="},
+       "migral: '--columns=' names no column (" + simplexNames + usage},
+      {{"--show-opus", "USERLIST.BBS", "--columns=name,"},
+       "migral: unknown column '' (" + opusNames + usage},
+      {{"--columns=name"},
+       "migral: '--columns=name' goes with --show-opus or --show-simplex (" + opusNames + "; " +
+           simplexNames + usage},
+      {{"--no-pager", "USER.DAT"},
+       "migral: '--no-pager' goes with --show-opus or --show-simplex; 'migral --help' shows the "
+       "usage" +
+           hostLineEnd()},
+  };
+  for (const Case& tried : cases) {
+    const ProcessResult result = show(tried.arguments);
+    EXPECT_EQ(result.exitStatus, 64) << tried.arguments.front();
+    EXPECT_EQ(result.output, "") << tried.arguments.front();
+    EXPECT_EQ(result.error, tried.error) << tried.arguments.front();
+  }
+}
+
+// A reader that has gone ends the listing at once, as migral --show-opus USER.DAT | head -n 2
+// wants it to: no more of the file is read, nothing is said on standard error, and the status
+// is 0. The file ends in part of a record, which a listing read to its end would tell of.
+TEST_F(ShowUsers, AReaderThatHasGoneEndsTheListingAtOnceWithNothingOnStandardError) {
+  const fs::path source = dir / "USER.DAT";
+  writeFile(source, opusFile({{.userName = "SAM SYSOP"}}));
+  // 20,000 slots, most of them holes: far more than a pipe holds in every format.
+  fs::resize_file(source, 20000 * 1024 + 100);
+  for (const std::string format : {"csv", "jsonl", "table"}) {
+    for (const bool readsFirst : {false, true}) {
+      const std::string shown = format + (readsFirst ? ", a line read first" : ", never read");
+      int ends[2];
+      ASSERT_EQ(::pipe(ends), 0);
+      ::fcntl(ends[0], F_SETFD, FD_CLOEXEC);
+      ::fcntl(ends[1], F_SETFD, FD_CLOEXEC);
+      if (!readsFirst) {
+        ::close(ends[0]);
+      }
+      const int nothing = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+      const int error =
+          ::open((dir / "error").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+      std::vector<std::string> command = migralCommand();
+      command.insert(command.end(), {"--show-opus", "USER.DAT", "--format=" + format});
+      ChildProcess migral(command, {nothing, ends[1], error},
+                          {.workingDirectory = dir.path(), .environment = {}});
+      ::close(ends[1]);
+      ::close(nothing);
+      ::close(error);
+      if (readsFirst) {
+        std::string firstLine;
+        EXPECT_TRUE(readUntil(ends[0], firstLine, "\n", deadlineIn(std::chrono::seconds(60))));
+        EXPECT_NE(firstLine.find("record"), std::string::npos) << shown;
+        ::close(ends[0]);
+      }
+      const ExitResult end = migral.wait(deadlineIn(std::chrono::seconds(60)));
+      EXPECT_EQ(end.exitStatus, 0) << shown;
+      EXPECT_EQ(end.signal, 0) << shown;
+      EXPECT_EQ(readFile(dir / "error"), "") << shown;
     }
   }
 }

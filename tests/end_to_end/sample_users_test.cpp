@@ -117,8 +117,24 @@ ProcessResult runIn(const TempDir& dir, const std::vector<std::string>& argument
   return runMigral(options);
 }
 
+// The table as a terminal of 80 columns and 24 lines shows it, with no COLUMNS and no pager.
+std::string onATerminalOfEightyColumns(const TempDir& dir,
+                                       const std::vector<std::string>& arguments) {
+  std::vector<std::string> command = migralCommand();
+  command.insert(command.end(), arguments.begin(), arguments.end());
+  const TerminalResult result =
+      runOnTerminal({.command = command,
+                     .workingDirectory = dir.path(),
+                     .environment = {"COLUMNS", "MIGRAL_PAGER=cat", "LC_ALL", "LC_CTYPE=C.UTF-8"},
+                     .windowColumns = 80,
+                     .windowRows = 24},
+                    "");
+  EXPECT_EQ(result.end.exitStatus, 0) << result.error;
+  return result.output;
+}
+
 // The OPUS file before the conversion and the list after it. The README shows the table that a
-// terminal gets by default; through a pipe it has to be asked for.
+// terminal of 80 columns gets by default.
 TEST(SampleUsers, BothFilesShowTheFiveUsersWithTheirLevelsAndFlags) {
   const std::string section = tryItSection(readFile(MIGRAL_README));
   ASSERT_NE(section.find(showCommand), std::string::npos)
@@ -153,7 +169,16 @@ TEST(SampleUsers, BothFilesShowTheFiveUsersWithTheirLevelsAndFlags) {
       runIn(dir, {"--show-simplex", "simplex/USERLIST.BBS", "--format=table"});
   EXPECT_EQ(simplex.exitStatus, 0) << simplex.error;
   EXPECT_EQ(simplex.error, "");
-  EXPECT_EQ(withLineFeedsOnly(simplex.output), shown);
+  EXPECT_EQ(withLineFeedsOnly(simplex.output).find("record  name           level  flags"), 0U);
+  // A pseudo-terminal is a POSIX device; off a terminal the table has every column.
+  if (!programIsWindowsBuild()) {
+    EXPECT_EQ(onATerminalOfEightyColumns(dir, {"--show-simplex", "simplex/USERLIST.BBS"}), shown);
+    const std::string readme = readFile(MIGRAL_README);
+    const std::size_t opusTable = readme.find("On a terminal of 80 columns, the sample OPUS file");
+    ASSERT_NE(opusTable, std::string::npos) << "the README shows no OPUS table of 80 columns";
+    EXPECT_EQ(onATerminalOfEightyColumns(dir, {"--show-opus", "opus/USER.DAT"}),
+              shownOutput(readme.substr(opusTable)));
+  }
 }
 
 }  // namespace

@@ -63,6 +63,7 @@ const std::vector<CauseOutcomes> everyCause = {
     {HostCause::heldByAnotherRun, F6413, F6422, goesOn, F6413, goesOn, F6422, F6422},
     {HostCause::notSupported, F6414, F6422, goesOn, goesOn, goesOn, goesOn, goesOn},
     {HostCause::ioError, F6414, F6422, goesOn, goesOn, goesOn, F6422, F6422},
+    {HostCause::readerGone, F6414, F6422, goesOn, goesOn, goesOn, F6422, F6422},
     {HostCause::other, F6414, F6422, goesOn, goesOn, goesOn, F6422, F6422},
 };
 

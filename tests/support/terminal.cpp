@@ -60,6 +60,13 @@ Terminal::Terminal(const TerminalOptions& options)
   }
   closeOnExec(terminal);
   makeRawForTests(terminal);
+  const winsize window{.ws_row = options.windowRows,
+                       .ws_col = options.windowColumns,
+                       .ws_xpixel = 0,
+                       .ws_ypixel = 0};
+  if (::ioctl(terminal, TIOCSWINSZ, &window) != 0) {
+    failWith("setting the window's size");
+  }
   if (options.nonBlocking && ::fcntl(terminal, F_SETFL, O_NONBLOCK) != 0) {
     failWith("making the terminal non-blocking");
   }

@@ -34,6 +34,9 @@ struct TerminalOptions {
   // The command finds its terminal non-blocking, as a parent may leave it: a read with nothing
   // typed gives EAGAIN.
   bool nonBlocking = false;
+  // The size of the terminal's window in character cells; 0 for one that does not tell it.
+  unsigned short windowColumns = 0;
+  unsigned short windowRows = 0;
 };
 
 struct TerminalResult {
@@ -68,6 +71,8 @@ class Terminal {
   }
   // The command's end, once it has ended; nothing while it runs.
   std::optional<ExitResult> ended() { return child_->ended(); }
+  // The signal goes to the command alone, not to what it started.
+  void sendSignal(int signal) { child_->sendSignal(signal); }
   // Waits for the command to end and gives everything it wrote.
   TerminalResult finish();
 

@@ -123,13 +123,14 @@ Transfer TestHost::read(HostHandle handle, std::span<char> buffer) {
 Transfer TestHost::write(HostHandle handle, std::span<const char> bytes) {
   record({.kind = CallKind::write, .handle = handle, .size = bytes.size()});
   if (handle == outputHandle) {
+    std::string& taken = pagerRunning ? pagerInput : output;
     if (outputWriteHook) {
       if (auto result = outputWriteHook(bytes)) {
-        output.append(bytes.data(), result->bytes);
+        taken.append(bytes.data(), result->bytes);
         return *result;
       }
     }
-    output.append(bytes.data(), bytes.size());
+    taken.append(bytes.data(), bytes.size());
     return {bytes.size(), HostCause::none};
   }
   if (handle == errorHandle) {
@@ -379,11 +380,6 @@ platform::HostError TestHost::testHoldAgainstWriters(HostHandle handle) {
                        [&] { return platform::systemHost().testHoldAgainstWriters(handle); });
 }
 
-std::optional<std::string> TestHost::environmentVariable(std::string_view name) {
-  const auto found = environment.find(name);
-  return found == environment.end() ? std::nullopt : std::optional(found->second);
-}
-
 bool TestHost::sameFile(HostHandle first, HostHandle second) {
   return platform::systemHost().sameFile(first, second);
 }
@@ -392,6 +388,34 @@ platform::HostError TestHost::close(HostHandle handle) {
   record({.kind = CallKind::close, .handle = handle});
   const platform::HostError closed = platform::systemHost().close(handle);
   return failure(CallKind::close).value_or(closed);
+}
+
+platform::WindowSize TestHost::windowSize(HostHandle handle) {
+  return isTerminal(handle) ? window : platform::WindowSize{};
+}
+
+std::optional<std::string> TestHost::environmentVariable(std::string_view name) {
+  const auto found = environment.find(name);
+  return found == environment.end() ? std::nullopt : std::optional(found->second);
+}
+
+bool TestHost::startPager(std::string_view command, bool throughShell,
+                          std::span<const platform::EnvironmentDefault> defaults) {
+  record({.kind = CallKind::startPager, .name = std::string(command)});
+  PagerStart start{.command = std::string(command), .throughShell = throughShell, .defaults = {}};
+  for (const platform::EnvironmentDefault& variable : defaults) {
+    start.defaults.emplace(variable.name, variable.value);
+  }
+  pagersStarted.push_back(std::move(start));
+  pagerRunning = pagerStarts;
+  return pagerStarts;
+}
+
+bool TestHost::endPager() {
+  record({.kind = CallKind::endPager});
+  const bool found = !pagerRunning || pagerFound;
+  pagerRunning = false;
+  return found;
 }
 
 RunEnd runConversionOver(TestHost& host, const std::filesystem::path& source,

@@ -62,6 +62,8 @@ enum class CallKind {
   checkCreate,
   checkWriteAccess,
   testHoldAgainstWriters,
+  startPager,
+  endPager,
 };
 
 struct HostCall {
@@ -143,13 +145,27 @@ class TestHost : public platform::Host {
   // A copy's bytes stop after this many, for the cause of copyFailure, on the side it names.
   std::optional<std::uint64_t> copyFailsAfter;
   platform::CopyOutcome copyFailure{};
-  // The program's environment, in place of the process's: a variable not here is not set.
-  std::map<std::string, std::string, std::less<>> environment;
 
   // Names the host keeps for its devices, as Windows keeps COM2.
   std::vector<std::string> deviceNames;
 
   std::vector<HostCall> calls;
+
+  // The window of every terminal, and the program's environment.
+  platform::WindowSize window{};
+  std::map<std::string, std::string, std::less<>> environment;
+  // Whether startPager starts a pager. While one runs, what standard output takes goes to
+  // pagerInput instead of output; endPager gives back pagerFound.
+  bool pagerStarts = false;
+  bool pagerFound = true;
+  bool pagerRunning = false;
+  std::string pagerInput;
+  struct PagerStart {
+    std::string command;
+    bool throughShell = false;
+    std::map<std::string, std::string, std::less<>> defaults;
+  };
+  std::vector<PagerStart> pagersStarted;
 
   // The calls of one kind on one handle.
   std::vector<HostCall> callsOf(CallKind kind, platform::HostHandle handle) const;
@@ -201,7 +217,6 @@ class TestHost : public platform::Host {
   platform::HostError checkCreate(const platform::HostName& name) override;
   platform::WriteCheck checkWriteAccess(const platform::HostName& name) override;
   platform::HostError testHoldAgainstWriters(platform::HostHandle handle) override;
-  std::optional<std::string> environmentVariable(std::string_view name) override;
   bool sameFile(platform::HostHandle first, platform::HostHandle second) override;
   platform::HostError close(platform::HostHandle handle) override;
   // The real host's words, so that a test sees what an operator would.
@@ -217,6 +232,11 @@ class TestHost : public platform::Host {
   }
   [[noreturn]] void waitForTheEnd() override { throw ProgramAwaitingEnd{}; }
   bool answersInterruptsBesideTheProgram() override { return answersBesideTheProgram; }
+  platform::WindowSize windowSize(platform::HostHandle handle) override;
+  std::optional<std::string> environmentVariable(std::string_view name) override;
+  bool startPager(std::string_view command, bool throughShell,
+                  std::span<const platform::EnvironmentDefault> defaults) override;
+  bool endPager() override;
 
  private:
   void record(HostCall call);
