@@ -453,11 +453,11 @@ bool takeColumns(OptionsRead& read) {
 }
 
 // The backup the options ask for, as GNU cp and mv make it: the control given, else
-// VERSION_CONTROL's, else existing; the suffix given, else SIMPLE_BACKUP_SUFFIX's, else "~". False
-// where VERSION_CONTROL names no control, and the command line is then its refusal.
-bool takeBackup(OptionsRead& read, const BackupDefaults& defaults) {
+// VERSION_CONTROL's, else existing; the suffix given, else SIMPLE_BACKUP_SUFFIX's, else "~".
+// Where VERSION_CONTROL names no control, the command line is its refusal.
+void takeBackup(OptionsRead& read, const BackupDefaults& defaults) {
   if (!read.backupAsked) {
-    return true;
+    return;
   }
   CommandLine& commandLine = read.commandLine;
   const bool fromTheEnvironment =
@@ -467,14 +467,13 @@ bool takeBackup(OptionsRead& read, const BackupDefaults& defaults) {
   const std::optional<io::BackupControl> control = io::backupControlNamed(word);
   if (!control) {
     commandLine = refused(word, Refusal::unknownVersionControl);
-    return false;
+    return;
   }
   commandLine.backup.control = *control;
   const std::string suffix =
       read.suffix ? std::string(*read.suffix)
                   : defaults.simpleBackupSuffix.value_or(std::string(io::defaultBackupSuffix));
   commandLine.backup.suffix = io::backupSuffix(suffix);
-  return true;
 }
 
 }  // namespace
@@ -566,9 +565,7 @@ CommandLine readCommandLine(std::span<const std::string_view> arguments,
     commandLine.operands.clear();
     return std::move(commandLine);
   }
-  if (!takeBackup(read, defaults)) {
-    return std::move(read.commandLine);
-  }
+  takeBackup(read, defaults);
   return std::move(commandLine);
 }
 
