@@ -4,11 +4,11 @@
 # 1,000,000 and 2,200,000 users (a sparse source past 2 GiB), and runs migral and both floors in
 # turn on each, with standard output to /dev/null and to a file, into a new list each time; then
 # the same at 10,000, 100,000 and 1,000,000 users as an update in place of a list of the same
-# length, which migral reads ahead of its overwriting and the floors do not. The floors are the bare system
-# calls of a conversion, the lock, the reservation and the flush of the list included: the
-# four-call floor reads one slot a call and writes the progress line's CR LF apart from its text,
-# the two-call floor reads the source in blocks of 64 KiB and writes one record and one line per
-# user. For each size it prints the CPU time the system accounted to each run (the median), the
+# length, which migral reads ahead of its overwriting and the floors do not. The floors are the
+# bare system calls of a conversion, the lock, the reservation and the flush of the list included:
+# the four-call floor reads one slot a call and writes the progress line's CR LF apart from its
+# text, the two-call floor reads the source in blocks of 64 KiB and writes one record and one line
+# per user. For each size it prints the CPU time the system accounted to each run (the median), the
 # medians of migral's time over each floor's, run by run, and migral's memory; then
 # the start and end of a run, what the flush before the end costs, the wall time of a run with a
 # cold cache (as root), what a backup of the list costs (a copy, and a clone on Btrfs as root),
