@@ -66,6 +66,20 @@ constexpr std::array columnsHelp = {"the columns to show, in every format: their
                                     "commas, or all"sv};
 constexpr std::array noPagerHelp = {"print a table taller than the terminal's window"sv,
                                     "directly, without a pager"sv};
+constexpr std::array backupHelp = {"copy USERLIST.BBS, where it is there, beside it"sv,
+                                   "before its first record is written; CONTROL is"sv,
+                                   "numbered (USERLIST.BBS.~1~, ~2~, ...), simple"sv,
+                                   "(USERLIST.BBS~), existing (numbered where such"sv,
+                                   "backups are there, else simple) or none; without"sv,
+                                   "one, VERSION_CONTROL says, else existing"sv};
+constexpr std::array suffixHelp = {"the end of a simple backup's name, in place of"sv,
+                                   "SIMPLE_BACKUP_SUFFIX or ~; asks for a backup"sv};
+constexpr std::array dryRunHelp = {"show what a run would do, with its dialogue,"sv,
+                                   "progress lines and failures, and change no file"sv};
+
+// The words of --backup=CONTROL, as a shell offers them.
+constexpr std::array backupControlWords = {"none"sv,     "off"sv, "numbered"sv, "t"sv,
+                                           "existing"sv, "nil"sv, "simple"sv,   "never"sv};
 
 constexpr auto options = std::to_array<OptionEntry>({
     {.option = Option::help,
@@ -101,12 +115,27 @@ constexpr auto options = std::to_array<OptionEntry>({
      .words = columnWords,
      .help = columnsHelp},
     {.option = Option::noPager, .longName = "--no-pager", .help = noPagerHelp},
+    {.option = Option::backup,
+     .longName = "--backup",
+     .shortName = "-b",
+     .value = OptionValue::optionalAfterEquals,
+     .valueName = "CONTROL",
+     .completion = ValueCompletion::words,
+     .words = backupControlWords,
+     .help = backupHelp},
+    {.option = Option::suffix,
+     .longName = "--suffix",
+     .shortName = "-S",
+     .value = OptionValue::required,
+     .valueName = "SUFFIX",
+     .help = suffixHelp},
+    {.option = Option::dryRun, .longName = "--dry-run", .shortName = "-n", .help = dryRunHelp},
 });
 
 // At most 79 columns, so that no line wraps on an 80-column screen. The option lines of the table
 // come between the two parts.
 constexpr auto helpLines = std::to_array<std::string_view>({
-    "Usage: migral [OPUS-FILE [SIMPLEX-DIRECTORY]]",
+    "Usage: migral [OPTION]... [OPUS-FILE [SIMPLEX-DIRECTORY]]",
     "  or:  migral --show-opus FILE [--format=FORMAT] [--columns=LIST] [--no-pager]",
     "  or:  migral --show-simplex FILE [--format=FORMAT] [--columns=LIST]",
     "                [--no-pager]",
@@ -131,8 +160,12 @@ constexpr auto helpLines = std::to_array<std::string_view>({
     "An answer that no argument gives is asked for. After -- every argument is an",
     "answer, also one that begins with -.",
     "",
-    "Records already in USERLIST.BBS are overwritten in place, one by one; no file",
-    "is ever emptied, deleted or renamed.",
+    "Records already in USERLIST.BBS are overwritten in place, one by one, and",
+    "those after the last user stay; no file is ever emptied or deleted, and the",
+    "list is never renamed. --backup copies it beside it first; --dry-run shows",
+    "what a run would do and changes nothing:",
+    "  migral -n opus/USER.DAT simplex",
+    "  migral --backup=numbered opus/USER.DAT simplex",
     "",
     "--show-opus FILE and --show-simplex FILE show every user of an OPUS user file",
     "or a SIMPLEX list, with the levels and flags, and change nothing: as a table",
@@ -176,7 +209,7 @@ struct RefusalWords {
 };
 
 // Indexed by Refusal.
-constexpr std::array<RefusalWords, 9> refusalWords = {{
+constexpr std::array<RefusalWords, 12> refusalWords = {{
     {"unknown argument '", "'"},
     {"option '", "' needs a value"},
     {"'", "': one file at a time"},
@@ -186,6 +219,9 @@ constexpr std::array<RefusalWords, 9> refusalWords = {{
     {"unknown column '", "'"},
     {"column '", "' is named twice"},
     {"'", "' goes with --show-opus or --show-simplex"},
+    {"unknown backup control '", "' (none, numbered, existing or simple)"},
+    {"VERSION_CONTROL='", "' names no backup control (none, numbered, existing or simple)"},
+    {"'", "' goes with a conversion, not with --show-opus or --show-simplex"},
 }};
 
 bool refusesColumns(Refusal refusal) {
@@ -311,6 +347,12 @@ struct OptionsRead {
   std::string_view noPagerArgument;  // --no-pager, where it was given
   std::string_view columnsArgument;  // the argument that gave the columns
   std::optional<std::string_view> columnList;
+  // A backup is asked for: by --backup, -b or a suffix, its control word where one is given.
+  bool backupAsked = false;
+  std::optional<std::string_view> backupControl;
+  std::optional<std::string_view> suffix;
+  // The first argument that asked for a backup or a dry run, which a listing does not take.
+  std::string_view conversionArgument;
 };
 
 // Takes one option, with its value where it has one. False when the option cannot be taken: the
@@ -358,6 +400,23 @@ bool takeOption(OptionsRead& read, const OptionEntry& option, std::optional<std:
       commandLine.listing.pager = false;
       read.noPagerArgument = argument;
       return true;
+    case Option::backup:
+      if (value && !io::backupControlNamed(*value)) {
+        return refuse(*value, Refusal::unknownBackupControl);
+      }
+      read.backupAsked = true;
+      read.backupControl = value;
+      break;
+    case Option::suffix:
+      read.backupAsked = true;
+      read.suffix = value;
+      break;
+    case Option::dryRun:
+      commandLine.dryRun = true;
+      break;
+  }
+  if (read.conversionArgument.empty()) {
+    read.conversionArgument = argument;
   }
   return true;
 }
@@ -393,9 +452,34 @@ bool takeColumns(OptionsRead& read) {
   return true;
 }
 
+// The backup the options ask for, as GNU cp and mv make it: the control given, else
+// VERSION_CONTROL's, else existing; the suffix given, else SIMPLE_BACKUP_SUFFIX's, else "~".
+// Where VERSION_CONTROL names no control, the command line is its refusal.
+void takeBackup(OptionsRead& read, const BackupDefaults& defaults) {
+  if (!read.backupAsked) {
+    return;
+  }
+  CommandLine& commandLine = read.commandLine;
+  const bool fromTheEnvironment =
+      !read.backupControl && defaults.versionControl && !defaults.versionControl->empty();
+  const std::string_view word = read.backupControl.value_or(
+      fromTheEnvironment ? std::string_view(*defaults.versionControl) : "existing"sv);
+  const std::optional<io::BackupControl> control = io::backupControlNamed(word);
+  if (!control) {
+    commandLine = refused(word, Refusal::unknownVersionControl);
+    return;
+  }
+  commandLine.backup.control = *control;
+  const std::string suffix =
+      read.suffix ? std::string(*read.suffix)
+                  : defaults.simpleBackupSuffix.value_or(std::string(io::defaultBackupSuffix));
+  commandLine.backup.suffix = io::backupSuffix(suffix);
+}
+
 }  // namespace
 
-CommandLine readCommandLine(std::span<const std::string_view> arguments) {
+CommandLine readCommandLine(std::span<const std::string_view> arguments,
+                            const BackupDefaults& defaults) {
   OptionsRead read;
   bool optionsEnded = false;
   for (std::size_t at = 0; at < arguments.size(); ++at) {
@@ -473,9 +557,15 @@ CommandLine readCommandLine(std::span<const std::string_view> arguments) {
   if (commandLine.action == CommandLineAction::showUsers && !commandLine.operands.empty()) {
     return refused(commandLine.operands.front(), Refusal::unknownArgument);
   }
+  // A listing changes nothing: a backup or a dry run beside it is a mistake.
+  if (commandLine.action == CommandLineAction::showUsers && !read.conversionArgument.empty()) {
+    return refused(read.conversionArgument, Refusal::conversionOptionWithListing);
+  }
   if (commandLine.action != CommandLineAction::runDialogue) {
     commandLine.operands.clear();
+    return std::move(commandLine);
   }
+  takeBackup(read, defaults);
   return std::move(commandLine);
 }
 

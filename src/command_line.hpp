@@ -1,12 +1,13 @@
 #pragma once
 
 // The command line: migral [SOURCE [DIRECTORY]]; the options users type out of habit, after the
-// GNU conventions: --help (also -h and /?) and --version; and the read-only view of a user file,
-// --show-opus FILE or --show-simplex FILE with --format=FORMAT, --columns=LIST and --no-pager. Each
-// operand takes the place of that reply of the dialogue, as if it had come on a pipe; the replies
-// that no operand gives are asked for as without operands. Options may stand anywhere before "--";
-// after it every argument is an operand, so that a name may begin with "-". "-" alone is the file
-// named "-".
+// GNU conventions: --help (also -h and /?) and --version; the backup of a list that is there
+// (--backup, -b, --suffix, -S, as GNU cp and mv take them) and the dry run (--dry-run, -n); and
+// the read-only view of a user file, --show-opus FILE or --show-simplex FILE with --format=FORMAT,
+// --columns=LIST and --no-pager. Each operand takes the place of that reply of the dialogue, as if
+// it had come on a pipe; the replies that no operand gives are asked for as without operands.
+// Options may stand anywhere before "--"; after it every argument is an operand, so that a name
+// may begin with "-". "-" alone is the file named "-".
 //
 // One table, commandLineOptions(), holds every option: the parser reads by it, --help's option
 // lines are made from it, and so are the shells' completions, so that none of them can name an
@@ -14,11 +15,13 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "io/list_backup.hpp"
 #include "listing/listing_request.hpp"
 
 namespace migral {
@@ -34,6 +37,9 @@ enum class Option : std::uint8_t {
   format,
   columns,
   noPager,
+  backup,
+  suffix,
+  dryRun,
 };
 
 // Whether an option takes a value, and where.
@@ -100,6 +106,16 @@ enum class Refusal : std::uint8_t {
   unknownColumn,
   repeatedColumn,
   columnsWithoutListing,
+  unknownBackupControl,         // a --backup=CONTROL that names no control, or more than one
+  unknownVersionControl,        // the same of VERSION_CONTROL, where a backup takes it
+  conversionOptionWithListing,  // a backup or a dry run beside --show-opus or --show-simplex
+};
+
+// The environment's defaults for a backup, as GNU cp and mv take them: VERSION_CONTROL for -b and a
+// --backup without a value, SIMPLE_BACKUP_SUFFIX for the suffix; nothing where one is not set.
+struct BackupDefaults {
+  std::optional<std::string> versionControl{};
+  std::optional<std::string> simpleBackupSuffix{};
 };
 
 struct CommandLine {
@@ -110,6 +126,10 @@ struct CommandLine {
   Refusal refusal = Refusal::unknownArgument;
   // For showUsers.
   listing::ListingRequest listing;
+  // For runDialogue: whether a backup of the list is made first, and how it is named.
+  io::BackupRequest backup;
+  // For runDialogue: a run that says what it would do and changes no file.
+  bool dryRun = false;
   // For runDialogue: the replies the operands give, in the order of the questions.
   std::vector<std::string_view> operands;
 };
@@ -120,8 +140,11 @@ struct CommandLine {
 // something else; otherwise the first option decides, and without one the dialogue runs. An
 // option that takes a value has it in the next argument or after "=" ("--show-opus FILE",
 // "--show-opus=FILE"); a short one also in the rest of its argument. Only the exact spellings
-// count: no abbreviation of a long option, no other letter case.
-CommandLine readCommandLine(std::span<const std::string_view> arguments);
+// count: no abbreviation of a long option, no other letter case. Of the backup's options the
+// last counts; the defaults are read only for a backup that takes them. The command line views
+// the arguments, and a refusal of VERSION_CONTROL the defaults: they are to outlive it.
+CommandLine readCommandLine(std::span<const std::string_view> arguments,
+                            const BackupDefaults& defaults = {});
 
 // The texts, each line ended with the given line end.
 std::string helpText(std::string_view lineEnd);

@@ -61,12 +61,22 @@ int exitStatusOf(conversion::RunOutcome outcome) {
   io::endProgram(io::exitStatusSuccess);
 }
 
-// Returns only when the arguments ask for the dialogue, with the replies they give.
-std::vector<std::string_view> answerCommandLine(std::span<const std::string_view> arguments) {
-  CommandLine commandLine = readCommandLine(arguments);
+// The backup's defaults come from the environment, as for GNU cp and mv.
+BackupDefaults backupDefaults() {
+  platform::Host& host = platform::host();
+  return {.versionControl = host.environmentVariable("VERSION_CONTROL"),
+          .simpleBackupSuffix = host.environmentVariable("SIMPLE_BACKUP_SUFFIX")};
+}
+
+// Returns only when the arguments ask for the dialogue, with the replies they give and what
+// they ask of the run.
+CommandLine answerCommandLine(std::span<const std::string_view> arguments) {
+  // A refusal names the value of VERSION_CONTROL where that is what it refuses.
+  const BackupDefaults defaults = backupDefaults();
+  CommandLine commandLine = readCommandLine(arguments, defaults);
   switch (commandLine.action) {
     case CommandLineAction::runDialogue:
-      return std::move(commandLine.operands);
+      return commandLine;
     case CommandLineAction::showHelp:
       showText(helpText(platform::hostLineEnd));
     case CommandLineAction::showVersion:
@@ -76,7 +86,7 @@ std::vector<std::string_view> answerCommandLine(std::span<const std::string_view
     case CommandLineAction::refuseArgument:
       refuseArgument(commandLine);
   }
-  return {};
+  return commandLine;
 }
 
 // Record files first, the console's open line last: whatever the files still owe is settled
@@ -101,9 +111,10 @@ void runProgram(std::span<const std::string_view> arguments) {
   if (host.osVersion().major < oldestSupportedMajorVersion || !host.prepareProcess()) {
     host.exitProcess(exitStatusCannotRun);
   }
-  const std::vector<std::string_view> givenReplies = answerCommandLine(arguments);
-  setUpIoLayer(givenReplies);
-  io::endProgram(exitStatusOf(conversion::runConversion()));
+  const CommandLine commandLine = answerCommandLine(arguments);
+  setUpIoLayer(commandLine.operands);
+  io::endProgram(exitStatusOf(
+      conversion::runConversion({.dryRun = commandLine.dryRun, .backup = commandLine.backup})));
 }
 
 }  // namespace migral

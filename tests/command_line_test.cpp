@@ -217,6 +217,103 @@ TEST(CommandLine, TakesEverySpellingOfTheOptionTable) {
   }
 }
 
+TEST(CommandLine, ReadsTheBackupAndTheDryRunAsGnuCpAndMvDo) {
+  using io::BackupControl::existing;
+  using io::BackupControl::numbered;
+  using io::BackupControl::simple;
+  constexpr io::BackupControl noBackup = io::BackupControl::none;
+  struct Case {
+    std::vector<std::string_view> arguments;
+    BackupDefaults defaults;
+    io::BackupControl control;
+    std::string suffix = "~";
+    bool dryRun = false;
+  };
+  const BackupDefaults unset;
+  const Case cases[] = {
+      {{}, unset, noBackup},
+      {{"-b"}, unset, existing},
+      {{"--backup"}, unset, existing},
+      {{"--backup=numbered"}, unset, numbered},
+      {{"--backup=t"}, unset, numbered},
+      {{"--backup=nil"}, unset, existing},
+      {{"--backup=never"}, unset, simple},
+      {{"--backup=off"}, unset, noBackup},
+      {{"--backup=nu"}, unset, numbered},
+      // VERSION_CONTROL stands in for a control not given; empty, it is not set.
+      {{"-b"}, {.versionControl = "numbered"}, numbered},
+      {{"--backup"}, {.versionControl = "t"}, numbered},
+      {{"--backup=simple"}, {.versionControl = "numbered"}, simple},
+      {{"-b"}, {.versionControl = ""}, existing},
+      {{}, {.versionControl = "numbered"}, noBackup},
+      // A suffix asks for a backup; SIMPLE_BACKUP_SUFFIX stands in for one not given.
+      {{"-S", ".bak"}, unset, existing, ".bak"},
+      {{"-S.bak"}, unset, existing, ".bak"},
+      {{"--suffix=.old", "--backup=simple"}, unset, simple, ".old"},
+      {{"-b"}, {.simpleBackupSuffix = ".orig"}, existing, ".orig"},
+      {{"-b", "-S", ".x"}, {.simpleBackupSuffix = ".orig"}, existing, ".x"},
+      {{"-S", ""}, unset, existing, "~"},
+      {{"-S", "a/b"}, unset, existing, "~"},
+      {{"-b"}, {.simpleBackupSuffix = "old\\"}, existing, "~"},
+      // Of the backup's options the last counts.
+      {{"--backup=numbered", "-b"}, unset, existing},
+      {{"--backup=none", "-S", ".x"}, unset, noBackup, ".x"},
+      {{"-n"}, unset, noBackup, "~", true},
+      {{"--dry-run", "USER.DAT"}, unset, noBackup, "~", true},
+      {{"-bn", "USER.DAT"}, unset, existing, "~", true},
+  };
+  for (const Case& tried : cases) {
+    std::string shown;
+    for (const std::string_view argument : tried.arguments) {
+      shown += " '" + std::string(argument) + "'";
+    }
+    const CommandLine commandLine = readCommandLine(tried.arguments, tried.defaults);
+    EXPECT_EQ(commandLine.action, CommandLineAction::runDialogue) << shown;
+    EXPECT_EQ(commandLine.backup.control, tried.control) << shown;
+    if (tried.control != noBackup) {
+      EXPECT_EQ(commandLine.backup.suffix, tried.suffix) << shown;
+    }
+    EXPECT_EQ(commandLine.dryRun, tried.dryRun) << shown;
+  }
+}
+
+TEST(CommandLine, RefusesABackupControlThatNamesNone) {
+  struct Case {
+    std::vector<std::string_view> arguments;
+    BackupDefaults defaults;
+    std::string_view offendingArgument;
+    Refusal refusal;
+  };
+  using enum Refusal;
+  const Case cases[] = {
+      {{"--backup=x"}, {}, "x", unknownBackupControl},
+      // "n" begins none, nil, never and numbered.
+      {{"--backup=n"}, {}, "n", unknownBackupControl},
+      {{"--backup="}, {}, "", unknownBackupControl},
+      {{"--help", "--backup=x"}, {}, "x", unknownBackupControl},
+      {{"-b"}, {.versionControl = "bogus"}, "bogus", unknownVersionControl},
+      {{"-S", "~"}, {.versionControl = "n"}, "n", unknownVersionControl},
+      {{"-S"}, {}, "-S", missingValue},
+      {{"--dry-run=x"}, {}, "--dry-run=x", unknownArgument},
+      {{"-bx"}, {}, "-bx", unknownArgument},
+      // A listing changes nothing: neither a backup nor a dry run goes with it.
+      {{"--dry-run", "--show-opus", "U"}, {}, "--dry-run", conversionOptionWithListing},
+      {{"--show-simplex", "L", "-b"}, {}, "-b", conversionOptionWithListing},
+  };
+  for (const Case& tried : cases) {
+    const CommandLine commandLine = readCommandLine(tried.arguments, tried.defaults);
+    EXPECT_EQ(commandLine.action, CommandLineAction::refuseArgument) << tried.arguments.front();
+    EXPECT_EQ(commandLine.offendingArgument, tried.offendingArgument) << tried.arguments.front();
+    EXPECT_EQ(commandLine.refusal, tried.refusal) << tried.arguments.front();
+  }
+  // VERSION_CONTROL is read only for a backup that takes it.
+  const std::vector<std::string_view> help = {"--help", "-b"};
+  EXPECT_EQ(readCommandLine(help, {.versionControl = "bogus"}).action, CommandLineAction::showHelp);
+  const std::vector<std::string_view> given = {"--backup=simple"};
+  EXPECT_EQ(readCommandLine(given, {.versionControl = "bogus"}).action,
+            CommandLineAction::runDialogue);
+}
+
 TEST(CommandLine, ReadsShortOptionsAsGetoptDoes) {
   const std::vector<std::string_view> twice = {"-hh"};
   EXPECT_EQ(readCommandLine(twice).action, CommandLineAction::showHelp);
@@ -247,6 +344,12 @@ TEST(CommandLine, TheRefusalIsOneLineWhateverTheArgumentHolds) {
   EXPECT_EQ(
       refusalText("x\ty", "\n", Refusal::unknownFormat),
       "migral: unknown format 'x?y' (table, csv or jsonl); 'migral --help' shows the usage\n");
+  EXPECT_EQ(refusalText("n", "\n", Refusal::unknownBackupControl),
+            "migral: unknown backup control 'n' (none, numbered, existing or simple); 'migral "
+            "--help' shows the usage\n");
+  EXPECT_EQ(refusalText("bogus", "\n", Refusal::unknownVersionControl),
+            "migral: VERSION_CONTROL='bogus' names no backup control (none, numbered, existing or "
+            "simple); 'migral --help' shows the usage\n");
 }
 
 }  // namespace

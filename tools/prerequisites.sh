@@ -29,9 +29,9 @@ for wanted in "$@"; do
     builds=yes
     # GoogleTest; Python 3, whose csv and json modules read the program's listings back; the
     # case-insensitive volume that the letter-case tests make; FUSE 3 for the volume whose
-    # write-back fails; and zsh and fish, whose completions the tests try as bash's (those
-    # tests skip without them).
-    packages+=(libgtest-dev python3 dosfstools fusefat libfuse3-dev fuse3 zsh fish)
+    # write-back fails; Btrfs for the volume on which a backup is a clone; and zsh and fish, whose
+    # completions the tests try as bash's (those tests skip without them).
+    packages+=(libgtest-dev python3 dosfstools fusefat libfuse3-dev fuse3 btrfs-progs zsh fish)
     ;;
   -*) usage ;;
   *) extra_packages+=("$wanted") ;;

@@ -1,6 +1,7 @@
 #include "conversion/conversion_run.hpp"
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -115,25 +116,26 @@ io::TextField userListName(const io::TextField& directory) {
   return io::TextField::atLeast(nameFieldWidth, composed, directory.origin());
 }
 
-// Each slot is translated where the read left it, straight into the record. An interrupt tells
-// how many records the list holds: records 1 to recordNumber, once this one is written. Where an
-// interrupt waits for the console writes, the user's line is written under the record's state,
-// so that no line follows the interrupt's and no write of a line adds a state of its own; the
-// loop is made for each way, so that a user costs no test of which.
-template <bool lineWithItsRecord>
-void convertUsers(io::RecordFile& source, io::RecordFile& target) {
+// Each slot is translated where the read left it, straight into the record, which goes to the
+// writer before its progress line. An interrupt tells how many records the list holds: records 1
+// to recordNumber, once this one is written. Where an interrupt waits for the console writes, the
+// user's line is written under the record's state, so that no line follows the interrupt's and
+// no write of a line adds a state of its own; the loop is made for each way, so that a user costs
+// no test of which. Gives the number of users converted.
+template <bool lineWithItsRecord, typename RecordWriter>
+std::int32_t convertUsers(io::RecordFile& source, RecordWriter& writeListRecord) {
   TranslatedRecord record;
   console::ProgressLines progress;
   for (std::int32_t recordNumber = 1;; ++recordNumber) {
     const std::span<const char> slot =
         io::readRecordInOrder(source, recordNumber, sourcePrefixSize);
     if (slot.empty()) {
-      return;
+      return recordNumber - 1;
     }
     const auto prefix = slot.first<sourcePrefixSize>();
     record.translate(prefix);
     io::beginListRecord();
-    io::writeRecord(target, recordNumber, record.bytes());
+    writeListRecord(recordNumber, record.bytes());
     if constexpr (!lineWithItsRecord) {
       io::endListRecord(recordNumber);
     }
@@ -147,17 +149,17 @@ void convertUsers(io::RecordFile& source, io::RecordFile& target) {
     if (recordNumber == io::lastRecordNumber) {
       SourceRecordBytes pastTheLast{};
       io::refuseRecordPastTheLastNumber(source, pastTheLast);
-      return;
+      return recordNumber;
     }
   }
 }
 
-void convertEveryUser(io::RecordFile& source, io::RecordFile& target) {
+template <typename RecordWriter>
+std::int32_t convertEveryUser(io::RecordFile& source, RecordWriter writeListRecord) {
   if (io::interruptsWaitForConsoleWrites()) {
-    convertUsers<true>(source, target);
-  } else {
-    convertUsers<false>(source, target);
+    return convertUsers<true>(source, writeListRecord);
   }
+  return convertUsers<false>(source, writeListRecord);
 }
 
 // A source that the system could not look for (a folder on its way that may not be searched, a
@@ -202,9 +204,57 @@ void showSummary(const io::TextField& targetName, const ListAtTheEnd& list) {
                       std::string_view(summary.afterName)});
 }
 
+// On a terminal, the line after "Creating SIMPLEX:" names the backup of the list.
+void showBackup(const std::string& backupName) {
+  if (console::outputOnTerminal()) {
+    console::writeLine(
+        {" Copied the old list to "sv, console::LineItem::pastableName(backupName), " first."sv});
+  }
+}
+
+// The dry run's last line, on every standard output: it has no bytes of the original's to keep,
+// and a script may want to read what a run would do.
+void showDryRunSummary(const io::TextField& targetName, const ListAtTheEnd& list,
+                       const std::optional<std::string>& backupName) {
+  const RunSummary summary = dryRunSummary(list, backupName.has_value());
+  const console::LineItem listName =
+      console::LineItem::pastableName(io::preparedName(targetName.text()));
+  if (backupName) {
+    console::writeLine(
+        {std::string_view(summary.beforeName), listName, std::string_view(summary.afterName),
+         console::LineItem::pastableName(*backupName), std::string_view(summary.afterBackupName)});
+  } else {
+    console::writeLine(
+        {std::string_view(summary.beforeName), listName, std::string_view(summary.afterName)});
+  }
+}
+
+// What a run would do, with every failure it would meet before its first record: the list is
+// looked at and never written, and the interrupt line says that no file was changed.
+RunOutcome rehearseConversion(io::RecordFile& source, const io::TextField& targetName,
+                              const io::BackupRequest& backup) {
+  io::RecordFile& target = io::openRecordFile(targetName.text(), targetRecordLength,
+                                              io::RecordFileUse::dryRun, targetName.origin());
+  const std::int32_t records = io::recordsAtTheOpen(source, sourcePrefixSize);
+  const std::optional<std::string> backupName = io::rehearseBackUpList(target, backup, records);
+  io::rehearseReservation(target, records);
+  ListAtTheEnd list{
+      .created = target.created, .lengthBefore = target.length, .recordLength = targetRecordLength};
+  list.usersConverted =
+      convertEveryUser(source, [&target](std::int32_t recordNumber, const TargetRecordBytes&) {
+        if (recordNumber == 1) {
+          io::rehearseRecordWrite(target);
+        }
+      });
+  io::closeRecordFile(source);
+  io::closeRecordFile(target);
+  showDryRunSummary(targetName, list, backupName);
+  return RunOutcome::converted;
+}
+
 }  // namespace
 
-RunOutcome runConversion() {
+RunOutcome runConversion(const RunRequest& request) {
   io::TextField sourceName(nameFieldWidth);
   io::TextField targetName(nameFieldWidth);
 
@@ -226,17 +276,27 @@ RunOutcome runConversion() {
 
   io::RecordFile& source = io::openRecordFile(sourceName.text(), sourceRecordLength,
                                               io::RecordFileUse::reading, sourceName.origin());
+  if (request.dryRun) {
+    return rehearseConversion(source, targetName, request.backup);
+  }
   io::reportRecordsWrittenTo(targetName.text(), targetName.origin());
   io::RecordFile& target = io::openRecordFile(targetName.text(), targetRecordLength,
                                               io::RecordFileUse::updating, targetName.origin());
+  const std::int32_t records = io::recordsAtTheOpen(source, sourcePrefixSize);
+  if (const std::optional<std::string> backupName =
+          io::backUpList(target, request.backup, records)) {
+    showBackup(*backupName);
+  }
   // A medium too small for the whole list is found before the first record, which leaves the
   // list as it was rather than part new and part old.
-  io::reserveRecords(target, io::recordsAtTheOpen(source, sourcePrefixSize));
+  io::reserveRecords(target, records);
   ListAtTheEnd list{
       .created = target.created, .lengthBefore = target.length, .recordLength = targetRecordLength};
-  convertEveryUser(source, target);
+  convertEveryUser(source, [&target](std::int32_t recordNumber, const TargetRecordBytes& bytes) {
+    io::writeRecord(target, recordNumber, bytes);
+  });
   io::closeRecordFile(source);
-  io::closeRecordFile(target);
+  list.onTheMediumUnconfirmed = !io::closeRecordFile(target);
   list.usersConverted = io::recordsWrittenToList().value_or(io::ListRecords{}).written;
   showSummary(targetName, list);
   return RunOutcome::converted;

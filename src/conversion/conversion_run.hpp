@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "io/list_backup.hpp"
+
 namespace migral::conversion {
 
 // The two ways the run itself can end; every failure ends the program inside the I/O layer.
@@ -12,6 +14,15 @@ enum class RunOutcome : std::uint8_t {
   sourceNotFound,  // the source file does not exist; nothing was opened or created
 };
 
-RunOutcome runConversion();
+// What the command line asks of the run beyond its replies.
+struct RunRequest {
+  // Everything but the change: the dialogue, the progress lines and the failures the run would
+  // meet before its first record, no file created, written or changed, and at the end a line that
+  // says what the run would do.
+  bool dryRun = false;
+  io::BackupRequest backup{};
+};
+
+RunOutcome runConversion(const RunRequest& request = {});
 
 }  // namespace migral::conversion

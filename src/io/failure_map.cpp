@@ -51,6 +51,8 @@ constexpr auto failureMap = std::to_array<FailureRow>({
     {open, recordFile, HostCause::noMemory, endWith(FailureCode::noMemory)},
     // A device, a FIFO or a socket is refused as a device name is.
     {open, recordFile, HostCause::notAFile, endWith(FailureCode::deviceName)},
+    // So is a file that has no end.
+    {open, recordFile, HostCause::noEnd, endWith(FailureCode::deviceName)},
     // A list that another run holds, as a file that is open already.
     {open, recordFile, HostCause::heldByAnotherRun, endWith(FailureCode::nameAlreadyOpen)},
     // A full medium or folder, an I/O error, a device that is not ready: the system would not
@@ -89,6 +91,19 @@ constexpr auto failureMap = std::to_array<FailureRow>({
     // A host or file system that cannot reserve, or a list opened read-only: the run goes on as
     // it would without, and a record that does not fit whole is still taken back.
     {write, roomForList, anyOtherCause, goOn},
+
+    // The flush of a list, after its last record: a file system that does not offer one (some
+    // FUSE and network volumes) leaves the records to the system, and the run goes on; any
+    // other failure fails the run as a record write would.
+    {write, listFlush, HostCause::invalidRequest, goOn},
+    {write, listFlush, HostCause::notSupported, goOn},
+    {write, listFlush, HostCause::isFolder, endWith(FailureCode::writeDenied)},
+    {write, listFlush, HostCause::readOnlyFile, endWith(FailureCode::writeDenied)},
+    {write, listFlush, HostCause::readOnlyMedium, endWith(FailureCode::writeDenied)},
+    {write, listFlush, HostCause::noPermission, endWith(FailureCode::writeDenied)},
+    {write, listFlush, HostCause::fileBusy, endWith(FailureCode::writeDenied)},
+    {write, listFlush, HostCause::badHandle, endWith(FailureCode::writeDenied)},
+    {write, listFlush, anyOtherCause, endWith(FailureCode::noRoom)},
 
     // The folder of a list the run created, flushed as well as it can be: a drop folder that may
     // be written but not read, or a file system that cannot flush a folder, is left as it is.

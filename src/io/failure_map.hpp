@@ -16,6 +16,7 @@ enum class Channel : std::uint8_t {
   recordFile,      // a record file: its open, a record read or written, the list made durable
   listLock,        // the lock that holds a list against other writers, taken at its open
   roomForList,     // the room reserved for a list's records before the first of them
+  listFlush,       // the flush of a list to the medium, before its close
   listFolder,      // the folder of a list the run created, flushed so that the name is kept
   consoleText,     // the text of an output line or a prompt, on standard output
   consoleLineEnd,  // the CR LF that ends a line, on standard output

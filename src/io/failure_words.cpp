@@ -73,6 +73,9 @@ constexpr auto causeWords = std::to_array<CauseWords>({
     {HostCause::noMemory, anyCode, Subject::any, named, "the system had no memory for it"},
     {HostCause::notAFile, anyCode, Subject::any, left,
      "it is a device, a FIFO or a socket, not a file that holds records"},
+    {HostCause::noEnd, anyCode, Subject::any, left,
+     "its length is 0 but it reads on without an end, as the files of /proc do, so it holds no "
+     "records"},
     {HostCause::heldByAnotherRun, anyCode, Subject::any, left,
      "another run of migral, or another program, is writing it"},
     {HostCause::notSupported, anyCode, Subject::any, named,

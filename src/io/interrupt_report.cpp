@@ -73,12 +73,14 @@ std::string_view composedLine() {
 
 // An interrupt in the middle of an edited line finds the terminal in the editor's modes: the
 // shell is to get it back as it was, and the line is to show as it does without an editor. A
-// pager that shows a listing has the terminal until it has ended, and the line follows it.
+// pager that shows a listing has the terminal until it has ended, and the line follows it. After
+// the line the list gives back the room reserved past its end.
 [[noreturn]] void endWithTheLine(platform::HostInterrupt interrupt) {
   platform::Host& host = platform::host();
   host.endPager();
   host.restoreTerminalModes();
   host.write(host.standardHandle(platform::StandardStream::error), composedLine());
+  host.settleFilesAtInterrupt();
   host.endByInterrupt(interrupt);
   std::abort();  // the host's end never comes back; this only tells the compiler so
 }

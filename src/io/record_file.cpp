@@ -90,34 +90,140 @@ platform::HostError moveTo(RecordFile& file, std::int64_t offset) {
   return error;
 }
 
-// What a reader of the list must be told when the list ends in part of a record.
-std::string tornRecordNote(const RecordFile& file, std::int32_t recordNumber) {
+// Room on the medium past the list's end, reserved by this run or left by one that was killed, is
+// given back at every end of the program: the program leaves the list with no more room than its
+// length takes. The list is never cut below the length it has, but for the bytes this run stored
+// of a record that did not fit whole, which come off with it. Gives the list's length after, as
+// far as the host can tell. The records written are whole either way, so a host that does not
+// give the room back loses no data, and nothing is reported.
+std::optional<std::int64_t> giveBackRoomPastTheEnd(RecordFile& file) {
+  if (file.use != RecordFileUse::updating) {
+    return std::nullopt;
+  }
+  platform::Host& system = host();
+  std::optional<platform::FileStorage> storage = system.storageOf(file.handle);
+  if (!storage) {
+    return std::nullopt;
+  }
+  if (file.tornEnd != 0 && storage->length == static_cast<std::uint64_t>(file.tornEnd)) {
+    // One more attempt at the cut-back, which gives back the room past the new end with it.
+    if (system.truncateTo(file.handle, static_cast<std::uint64_t>(file.length)).cause ==
+        HostCause::none) {
+      file.tornEnd = 0;
+      storage = system.storageOf(file.handle);
+      if (!storage) {
+        return std::nullopt;
+      }
+    }
+  }
+  if (storage->roomPastTheEnd) {
+    system.giveBackRoom(file.handle, storage->length);
+  }
+  return static_cast<std::int64_t>(storage->length);
+}
+
+// What a reader of the list must be told when the list ends in part of a record: exactly what it
+// ends with.
+std::string tornEndNote(const RecordFile& file, std::int64_t realLength) {
+  const std::int64_t wholeRecords = realLength / file.recordLength;
   return "migral: the list could not be cut back: " + shownOnStandardError(file.name) +
-         " ends with " + std::to_string(file.position - recordStart(file, recordNumber)) +
-         " bytes of record " + std::to_string(recordNumber) +
+         " ends with " + std::to_string(realLength - wholeRecords * file.recordLength) +
+         " bytes of record " + std::to_string(wholeRecords + 1) +
          ", which a reader of whole records must not take";
 }
 
-// A record of which only a part was stored past the file's old end would be read as a torn
-// user; the file goes back to its length before the write. What it held before is kept whole.
-// Where even that fails, the report says what the list now ends with.
+std::string mixedRecordNote(const RecordFile& file, std::int32_t recordNumber,
+                            std::string_view why) {
+  return "migral: " + std::string(why) + ": record " + std::to_string(recordNumber) + " of " +
+         shownOnStandardError(file.name) +
+         " may hold part new and part old bytes, which a reader must not take for a user";
+}
+
+// The old bytes of the record, where the read ahead of the old records holds them all up to the
+// count; nothing otherwise.
+std::span<const char> oldBytesOf(const RecordFile& file, std::int32_t recordNumber,
+                                 std::size_t count) {
+  const OldRecords& old = file.oldRecords;
+  if (!old.block || recordNumber < old.first) {
+    return {};
+  }
+  const auto from = static_cast<std::size_t>(std::int64_t{recordNumber} - old.first) *
+                    static_cast<std::size_t>(file.recordLength);
+  if (from >= old.held || old.held - from < count) {
+    return {};
+  }
+  return std::span(*old.block).subspan(from, count);
+}
+
+// The part of the record that the failed write stored over bytes the list held before gets those
+// bytes back. Where they are not known, or cannot be written, the note says that the record is
+// mixed; nothing where it is as it was.
+std::string putBackOldBytes(RecordFile& file, std::int32_t recordNumber,
+                            std::int64_t lengthBefore) {
+  const std::int64_t start = recordStart(file, recordNumber);
+  const std::int64_t overOld = std::min(file.position, lengthBefore) - start;
+  if (overOld <= 0) {
+    return {};
+  }
+  const std::span<const char> old =
+      oldBytesOf(file, recordNumber, static_cast<std::size_t>(overOld));
+  if (old.empty()) {
+    return mixedRecordNote(file, recordNumber, "the old bytes could not be read before the write");
+  }
+  const platform::Transfer putBack =
+      file.host->writeAt(file.handle, static_cast<std::uint64_t>(start), old);
+  if (putBack.bytes != old.size()) {
+    return mixedRecordNote(file, recordNumber, "the old bytes could not be written back");
+  }
+  return {};
+}
+
+// A write that stored part of a record leaves no part of it behind: over the list's old bytes
+// they come back, and past its old end the list goes back to its length before the write, so
+// that no reader takes a torn user. The room reserved past the end is given back before the
+// report, which may have to go to the same medium. Where the cut-back fails, the give-back tries
+// it once more, and what the list ends with after that is told after the report.
 [[noreturn]] void failShortWrite(RecordFile& file, std::int32_t recordNumber,
                                  std::int64_t lengthBefore, platform::HostError error) {
+  std::string note = putBackOldBytes(file, recordNumber, lengthBefore);
   if (file.position > lengthBefore) {
-    const platform::HostError cutBack =
-        file.host->truncateTo(file.handle, static_cast<std::uint64_t>(lengthBefore));
-    if (cutBack.cause != HostCause::none) {
-      failWrite(file, error, tornRecordNote(file, recordNumber));
+    if (file.host->truncateTo(file.handle, static_cast<std::uint64_t>(lengthBefore)).cause !=
+        HostCause::none) {
+      file.tornEnd = file.position;
     }
     file.length = lengthBefore;
   }
-  failWrite(file, error);
+  const std::optional<std::int64_t> realLength = giveBackRoomPastTheEnd(file);
+  if (file.tornEnd != 0) {
+    const std::int64_t end = realLength.value_or(file.tornEnd);
+    if (end % file.recordLength != 0) {
+      note += note.empty() ? "" : "\r\n";
+      note += tornEndNote(file, end);
+    }
+    // The note tells what the list ends with; no later end may make it untrue.
+    file.tornEnd = 0;
+  }
+  failWrite(file, error, note);
+}
+
+// A file that is only read ends for the layer where it ended at its open, so that one that grows
+// while it is read (a log, or a file of /proc that reads on past its length) is converted or
+// shown as it was then: the bytes from the position to there, and no more.
+std::size_t bytesLeftToRead(const RecordFile& file, std::size_t wanted) {
+  if (file.use == RecordFileUse::updating || file.lengthAtTheOpen == 0) {
+    return wanted;
+  }
+  const std::int64_t left = std::max<std::int64_t>(file.lengthAtTheOpen - file.position, 0);
+  return static_cast<std::size_t>(std::min<std::int64_t>(left, static_cast<std::int64_t>(wanted)));
 }
 
 // One system read of a piece of the record into the file's buffer; the bytes obtained.
 std::size_t readPiece(RecordFile& file) {
-  const std::size_t pieceSize =
-      std::min(static_cast<std::size_t>(file.recordLength), transferBufferSize);
+  const std::size_t pieceSize = bytesLeftToRead(
+      file, std::min(static_cast<std::size_t>(file.recordLength), transferBufferSize));
+  if (pieceSize == 0) {
+    return 0;
+  }
   const platform::Transfer got =
       file.host->read(file.handle, std::span(file.buffer).first(pieceSize));
   if (got.cause != HostCause::none) {
@@ -223,7 +329,12 @@ void openHandle(RecordFile& file, RecordFileUse use, platform::NameOrigin origin
       file.handle = result.handle;
       file.access = access;
       file.length = static_cast<std::int64_t>(result.length);
+      file.lengthAtTheOpen = file.length;
       file.created = create;
+      // Only a list that can be read has its old records at hand before they are overwritten.
+      if (use == RecordFileUse::updating && access == FileAccess::readWrite && file.length > 0) {
+        file.oldRecords.readBefore = 1;
+      }
       if (access == FileAccess::readOnly) {
         file.writeRefusal = lastError;
       }
@@ -234,11 +345,87 @@ void openHandle(RecordFile& file, RecordFileUse use, platform::NameOrigin origin
   failRecordFile(IoOperation::open, file.name, lastError);
 }
 
+// It closes after the list's own handle: on a volume whose locks the system makes of POSIX record
+// locks (flock on NFS), the first close of any handle of the file lets the lock go.
+void closeReader(RecordFile& file) {
+  platform::HostHandle& reader = file.oldRecords.reader;
+  if (reader != platform::HostHandle{} && reader != file.handle) {
+    host().close(reader);
+  }
+  reader = {};
+}
+
+// A file of length 0 that reads on all the same, as those of /proc do (/proc/self/pagemap gives
+// 256 GiB), has no end to read up to: it is refused as a device is. The look takes as much as a
+// record read would, since some of them give nothing to a read of a few bytes; a read that
+// fails here is left to the first read of a record, which reports it as it would have anyway.
+void refuseFileWithoutAnEnd(RecordFile& file) {
+  if (file.length != 0) {
+    return;
+  }
+  if (file.host->readAt(file.handle, 0, file.buffer).bytes != 0) {
+    file.host->close(file.handle);
+    failRecordFile(IoOperation::open, file.name, {.cause = HostCause::noEnd});
+  }
+}
+
+// A dry run opens a present list for reading alone and asks the host what an open for writing
+// would meet, so that it ends as the update's open would, with the same access: read-write,
+// read-only (the first write fails then), write-only (looked at without an open), or none (the
+// open fails for the cause of the last attempt, the write-only one). A missing list is not
+// created; the host is asked why it could not be.
+void openForDryRun(RecordFile& file, platform::NameOrigin origin) {
+  platform::Host& system = host();
+  const platform::HostName name = system.resolveName(file.name, origin);
+  if (name.device) {
+    failIo(FailureCode::deviceName, IoOperation::open, shownDeviceName(file.name));
+  }
+  file.host = &system;
+  file.hostName = name;
+  file.use = RecordFileUse::dryRun;
+  if (!name.present) {
+    if (const platform::HostError refusal = system.checkCreate(name);
+        refusal.cause != HostCause::none) {
+      failRecordFile(IoOperation::open, file.name, refusal);
+    }
+    file.created = true;
+    return;
+  }
+  const platform::OpenResult readable =
+      system.openPresent(name, FileAccess::readOnly, platform::FileSharing::anyone);
+  // A refusal of the file itself, not of reading it (a link of another user, a device, a
+  // folder), is what every attempt of the update would meet.
+  if (!readable.opened() && readable.cause != HostCause::noPermission) {
+    failRecordFile(IoOperation::open, file.name, readable.error());
+  }
+  const platform::WriteCheck writable = system.checkWriteAccess(name);
+  const bool mayWrite = writable.refusal.cause == HostCause::none;
+  if (readable.opened()) {
+    file.handle = readable.handle;
+    file.length = static_cast<std::int64_t>(readable.length);
+  } else {
+    file.length = static_cast<std::int64_t>(writable.storage.length);
+  }
+  file.lengthAtTheOpen = file.length;
+  if (writable.refusal.cause == HostCause::heldByAnotherRun || (!readable.opened() && !mayWrite)) {
+    if (readable.opened()) {
+      system.close(readable.handle);
+    }
+    failRecordFile(IoOperation::open, file.name, writable.refusal);
+  }
+  file.access = !readable.opened() ? FileAccess::writeOnly
+                : mayWrite         ? FileAccess::readWrite
+                                   : FileAccess::readOnly;
+  file.writeRefusal = writable.refusal;
+}
+
 // A list is held against other writers from its open: a second run that wrote it would
 // interleave its records with ours.
 void holdAgainstWriters(const RecordFile& file) {
   platform::Host& system = host();
-  const platform::HostError error = system.lockAgainstWriters(file.handle);
+  const platform::HostError error = file.use == RecordFileUse::dryRun
+                                        ? system.testHoldAgainstWriters(file.handle)
+                                        : system.lockAgainstWriters(file.handle);
   if (error.cause == HostCause::none) {
     return;
   }
@@ -279,26 +466,22 @@ RecordFile& takePlace(std::unique_ptr<RecordFile> file) {
   return **free;
 }
 
-// Room reserved for records that were never written; the records written are whole either way,
-// so a host that does not give it back loses no data, and nothing is reported.
-void giveBackRoomPastTheEnd(RecordFile& file) {
-  if (file.reservedEnd > file.length) {
-    host().giveBackRoom(file.handle, static_cast<std::uint64_t>(file.length));
-  }
-  file.reservedEnd = 0;
-}
-
 // Every record was handed to the host when it was written, but a host may hold it in a cache
 // until long after the program has ended, and lose it then: a list is on the medium before it is
-// closed, its name too when the run created it.
-void putOnTheMedium(RecordFile& file) {
+// closed, its name too when the run created it. Where the file system refuses a flush as a call
+// it does not offer (some FUSE and network volumes), the records stay with the system, which
+// writes them back when it will: that is all a program can do there, and no reason to fail a run
+// whose every record was written. False then.
+bool putOnTheMedium(RecordFile& file) {
   platform::Host& system = host();
   beginPuttingListOnTheMedium();
   giveBackRoomPastTheEnd(file);
+  bool confirmed = true;
   if (file.access != FileAccess::readOnly) {
     if (const platform::HostError error = system.flushToDisk(file.handle);
         error.cause != HostCause::none) {
-      failRecordFile(IoOperation::write, file.name, error);
+      failIoFor(IoOperation::write, Channel::listFlush, file.name, error);
+      confirmed = false;
     }
   }
   if (file.created) {
@@ -307,13 +490,21 @@ void putOnTheMedium(RecordFile& file) {
       failIoFor(IoOperation::write, Channel::listFolder, file.name, error);
     }
   }
+  return confirmed;
 }
 
 // The place is free before the close, so that a failure reported for it does not close the file
 // a second time. Only a list's close is checked: a file that was only read loses nothing.
 void release(std::unique_ptr<RecordFile>& place) {
   const std::unique_ptr<RecordFile> file = std::move(place);
+  if (file->use == RecordFileUse::updating) {
+    host().keepListForInterrupt(platform::HostHandle{});
+  }
+  if (file->handle == platform::HostHandle{}) {
+    return;
+  }
   const platform::HostError error = host().close(file->handle);
+  closeReader(*file);
   if (file->use == RecordFileUse::updating && error.cause != HostCause::none) {
     failRecordFile(IoOperation::write, file->name, error);
   }
@@ -377,12 +568,25 @@ RecordFile& openRecordFile(std::string_view name, std::int32_t recordLength, Rec
     failIo(FailureCode::nameAlreadyOpen, IoOperation::open, prepared);
   }
   std::unique_ptr<RecordFile> file = newRecordFile(prepared, recordLength);
-  openHandle(*file, use, origin);
-  if (use == RecordFileUse::updating) {
-    holdAgainstWriters(*file);
+  if (use == RecordFileUse::dryRun) {
+    openForDryRun(*file, origin);
+  } else {
+    openHandle(*file, use, origin);
   }
-  refuseFileOpenAlready(*file);
-  return takePlace(std::move(file));
+  const bool hasHandle = file->handle != platform::HostHandle{};
+  if (use == RecordFileUse::updating || (use == RecordFileUse::dryRun && hasHandle)) {
+    holdAgainstWriters(*file);
+  } else if (use != RecordFileUse::dryRun) {
+    refuseFileWithoutAnEnd(*file);
+  }
+  if (hasHandle) {
+    refuseFileOpenAlready(*file);
+  }
+  RecordFile& opened = takePlace(std::move(file));
+  if (use == RecordFileUse::updating) {
+    host().keepListForInterrupt(opened.handle);
+  }
+  return opened;
 }
 
 bool readRecord(RecordFile& file, std::int32_t recordNumber, std::span<char> destination) {
@@ -406,24 +610,100 @@ void refuseRecordPastTheLastNumber(RecordFile& file, std::span<char> destination
 }
 
 void reserveRecords(RecordFile& file, std::int32_t records) {
-  if (records < 1) {
+  // A list that could only be opened read-only takes no record; its first write says why.
+  if (records < 1 || file.access == FileAccess::readOnly) {
     return;
   }
-  // Set before the call: a host that runs out of room part of the way may keep what it took.
-  file.reservedEnd = recordEnd(file, records);
+  refuseWhereTooLittleRoom(file, roomStillNeeded(file, records));
   const platform::HostError error =
-      host().reserveRoom(file.handle, static_cast<std::uint64_t>(file.reservedEnd));
-  if (error.cause == HostCause::none) {
+      host().reserveRoom(file.handle, static_cast<std::uint64_t>(recordEnd(file, records)));
+  if (error.cause == HostCause::none ||
+      outcomeOf(IoOperation::write, Channel::roomForList, error.cause).ignored) {
     return;
   }
-  if (outcomeOf(IoOperation::write, Channel::roomForList, error.cause).ignored) {
-    file.reservedEnd = 0;
-    return;
-  }
+  // A host that ran out of room part of the way may keep what it took, and the report may have to
+  // go to the same medium.
+  giveBackRoomPastTheEnd(file);
   failIoFor(IoOperation::write, Channel::roomForList, file.name, error);
 }
 
+platform::HostHandle listReader(RecordFile& file) {
+  platform::HostHandle& reader = file.oldRecords.reader;
+  if (reader == platform::HostHandle{}) {
+    reader = file.host->openReaderOf(file.handle);
+  }
+  return reader;
+}
+
+void rehearseRecordWrite(const RecordFile& file) {
+  if (file.access == FileAccess::readOnly) {
+    failWrite(file, {.cause = HostCause::badHandle});
+  }
+}
+
+void rehearseReservation(const RecordFile& file, std::int32_t records) {
+  if (records >= 1 && file.access != FileAccess::readOnly) {
+    refuseWhereTooLittleRoom(file, roomStillNeeded(file, records));
+  }
+}
+
+std::uint64_t roomStillNeeded(const RecordFile& file, std::int32_t records) {
+  const auto wanted =
+      static_cast<std::uint64_t>(std::max<std::int64_t>(recordEnd(file, records), 0));
+  const std::optional<platform::FileStorage> storage =
+      file.handle == platform::HostHandle{} ? std::nullopt : host().storageOf(file.handle);
+  const std::uint64_t held = storage ? std::min(storage->allocated, wanted) : 0;
+  return wanted - held;
+}
+
+void refuseWhereTooLittleRoom(const RecordFile& file, std::uint64_t needed, std::string_view name) {
+  if (needed == 0) {
+    return;
+  }
+  if (const platform::HostError error = host().roomFor(file.hostName, needed);
+      error.cause != HostCause::none) {
+    failIoFor(IoOperation::write, Channel::roomForList, name.empty() ? file.name : name, error);
+  }
+}
+
 namespace detail {
+
+// The block of old records begins with this one: those of its records that the list held at its
+// open, as far as they can be read. A record that could not be read is written all the same,
+// without its old bytes at hand; a block that cannot be had is no reason to stop either.
+void readOldRecords(RecordFile& file, std::int32_t recordNumber) {
+  OldRecords& old = file.oldRecords;
+  old.first = recordNumber;
+  old.held = 0;
+  const std::int64_t start = recordStart(file, recordNumber);
+  if (start >= file.lengthAtTheOpen) {
+    old.readBefore = std::numeric_limits<std::int64_t>::max();
+    return;
+  }
+  const std::size_t recordsInABlock = readAheadSize / static_cast<std::size_t>(file.recordLength);
+  old.readBefore = std::int64_t{recordNumber} + static_cast<std::int64_t>(recordsInABlock);
+  if (!old.block) {
+    try {
+      // Left as it comes: only the bytes read into it are ever used.
+      // NOLINTNEXTLINE(modernize-make-unique)
+      old.block.reset(new std::array<char, readAheadSize>);
+    } catch (const std::bad_alloc&) {
+      return;
+    }
+  }
+  const std::size_t wanted = static_cast<std::size_t>(
+      std::min<std::int64_t>(static_cast<std::int64_t>(recordsInABlock) * file.recordLength,
+                             file.lengthAtTheOpen - start));
+  while (old.held < wanted) {
+    const platform::Transfer got =
+        file.host->readAt(listReader(file), static_cast<std::uint64_t>(start) + old.held,
+                          std::span(*old.block).subspan(old.held, wanted - old.held));
+    if (got.cause != HostCause::none || got.bytes == 0) {
+      return;
+    }
+    old.held += got.bytes;
+  }
+}
 
 // The block is refilled from the start of the record: the part of it that the block holds moves to
 // the front, and reads take the rest and as many records after it as fit.
@@ -452,8 +732,11 @@ std::span<const char> readRecordByRefill(RecordFile& file, std::int32_t recordNu
   ahead.filled = kept;
   ahead.next = 0;
   while (ahead.filled < length) {
+    const std::size_t wanted = bytesLeftToRead(file, readAheadSize - ahead.filled);
     const platform::Transfer got =
-        file.host->read(file.handle, std::span(*ahead.block).subspan(ahead.filled));
+        wanted == 0
+            ? platform::Transfer{}
+            : file.host->read(file.handle, std::span(*ahead.block).subspan(ahead.filled, wanted));
     if (got.cause != HostCause::none) {
       // The records before this one are delivered; from this one on, each is read alone, so that
       // a failure that lasts is met at the record it lies in.
@@ -478,6 +761,9 @@ std::span<const char> readRecordByRefill(RecordFile& file, std::int32_t recordNu
 void writeRecordSlowly(RecordFile& file, std::int32_t recordNumber, std::span<const char> source) {
   if (recordNumber < 1) {
     failIo(FailureCode::recordNumberBelowOne, IoOperation::write, file.name);
+  }
+  if (recordNumber >= file.oldRecords.readBefore || recordNumber < file.oldRecords.first) {
+    readOldRecords(file, recordNumber);
   }
   if (const auto error = moveTo(file, recordStart(file, recordNumber));
       error.cause != HostCause::none) {
@@ -506,16 +792,15 @@ void failRecordWriteInOrder(RecordFile& file, std::int32_t recordNumber, platfor
 
 }  // namespace detail
 
-void closeRecordFile(RecordFile& file) {
+bool closeRecordFile(RecordFile& file) {
   const auto place = std::find_if(openFiles.begin(), openFiles.end(),
                                   [&file](const auto& open) { return open.get() == &file; });
   if (place == openFiles.end()) {
-    return;
+    return true;
   }
-  if (file.use == RecordFileUse::updating) {
-    putOnTheMedium(file);
-  }
+  const bool confirmed = file.use != RecordFileUse::updating || putOnTheMedium(file);
   release(*place);
+  return confirmed;
 }
 
 // After a failure report nothing more is reported: the report said what went wrong.
@@ -523,7 +808,13 @@ void closeAllRecordFiles() {
   for (auto& place : openFiles) {
     if (place) {
       giveBackRoomPastTheEnd(*place);
-      host().close(place->handle);
+      if (place->use == RecordFileUse::updating) {
+        host().keepListForInterrupt(platform::HostHandle{});
+      }
+      if (place->handle != platform::HostHandle{}) {
+        host().close(place->handle);
+      }
+      closeReader(*place);
       place.reset();
     }
   }

@@ -39,6 +39,11 @@ enum class RecordFileUse : std::uint8_t {
   // write-only, so that a failure shows at the first transfer the access does not allow. Held
   // against other writers from the open to the close, and on the medium when it is closed.
   updating,
+  // Looked at by a dry run as the update would open it: the access the update would get and the
+  // failures its open would meet, but opened for reading alone where it can be read, looked at
+  // without an open where it cannot, never created, written or changed. A list that is not there
+  // has no handle.
+  dryRun,
 };
 
 // What one system read of a file read in order brought in: the records after the one last
@@ -51,6 +56,22 @@ struct ReadAhead {
   std::int64_t nextRecord = 0;
   // A read of many records failed: from then on each record is read alone.
   bool failed = false;
+};
+
+// The records a list held before the run, read ahead of their overwriting, as many in one read
+// as a block of the read-ahead's size holds: a write that fails part of the way through a record
+// puts back the old bytes of the part it stored, so that every record of the list is either as
+// it was or the new one.
+struct OldRecords {
+  // The list read through a handle of its own (platform::Host::openReaderOf), open from the
+  // first read to the list's close; the list's own where the host has no other.
+  platform::HostHandle reader;
+  std::unique_ptr<std::array<char, readAheadSize>> block;  // taken when the first is read
+  std::int64_t first = 0;  // the number of the record the block begins with
+  std::size_t held = 0;    // the block holds the file's bytes from that record's start to here
+  // Writing this record or one after it reads the next block first; past the old records,
+  // nothing more is read.
+  std::int64_t readBefore = std::numeric_limits<std::int64_t>::max();
 };
 
 // One open record file. The layer owns it from its open to its close; callers hold a reference
@@ -70,14 +91,18 @@ struct RecordFile {
   std::int64_t position = 0;
   // The file's length as far as the layer knows: what it was at the open, grown by the writes.
   std::int64_t length = 0;
-  // Where the room reserved for the file's records ends; past its length that room is given
-  // back before the program ends.
-  std::int64_t reservedEnd = 0;
+  // What it was at the open. A file that is only read ends there for the layer, whatever is
+  // added to it meanwhile, and so do its old records for a list.
+  std::int64_t lengthAtTheOpen = 0;
+  // Where a write that stored part of a record past the file's end left the file, while cutting
+  // that part back has failed; 0 otherwise. The bytes from `length` to there are this run's own.
+  std::int64_t tornEnd = 0;
   // Why the host would not give a file to be updated the access to write it, when the open had
   // to take less: every write then fails for that cause, whatever the host calls the write's.
   platform::HostError writeRefusal;
   std::array<char, transferBufferSize> buffer{};
   ReadAhead readAhead;
+  OldRecords oldRecords;
 };
 
 // The name as the caller holds it without the blanks before and after it; blanks inside stay.
@@ -134,10 +159,26 @@ void refuseRecordPastTheLastNumber(RecordFile& file, std::span<char> destination
 
 // Takes the room on the medium for the file's first `records` records before the first of them
 // is written, so that a medium too small for them is found before any is: then the program ends
-// with F6422, every byte of the file as it was. Where the host cannot reserve, the writes go on
-// without. The file's length does not change; room left past its end when the program ends is
-// given back.
+// with F6422, every byte of the file as it was. The room free on the medium is asked for first,
+// so that a list that cannot fit takes none of it; where the host cannot reserve, the writes go
+// on without. The file's length does not change; room left past its end when the program ends is
+// given back, at every end.
 void reserveRecords(RecordFile& file, std::int32_t records);
+
+// The handle a list's bytes are read through before they are overwritten: the list's own open
+// file, opened a second time without its name where the host can (platform::Host::openReaderOf),
+// from its first use to the list's close.
+platform::HostHandle listReader(RecordFile& file);
+
+// The room on the medium that the file's first `records` records still need: what they take,
+// less what the file holds there already.
+std::uint64_t roomStillNeeded(const RecordFile& file, std::int32_t records);
+
+// Ends the program with F6422 for the name (the file's own when empty), every byte of the file
+// as it was, when the room free to the program on the file's medium is less than the bytes
+// needed. Where the host cannot tell, the program goes on.
+void refuseWhereTooLittleRoom(const RecordFile& file, std::uint64_t needed,
+                              std::string_view name = {});
 
 // Writes the file's recordLength bytes from the source as the record, handed to the host
 // before it returns. The source holds exactly one record. A record that does not fit whole past
@@ -148,6 +189,7 @@ namespace detail {
 std::span<const char> readRecordByRefill(RecordFile& file, std::int32_t recordNumber,
                                          std::size_t count);
 void writeRecordSlowly(RecordFile& file, std::int32_t recordNumber, std::span<const char> source);
+void readOldRecords(RecordFile& file, std::int32_t recordNumber);
 [[noreturn]] void failRecordWriteInOrder(RecordFile& file, std::int32_t recordNumber,
                                          platform::Transfer put);
 }  // namespace detail
@@ -168,13 +210,17 @@ inline std::span<const char> readRecordInOrder(RecordFile& file, std::int32_t re
 }
 
 // A record written where the last one left the file, as the run writes them, is one system write
-// and nothing else while it goes well.
+// and nothing else while it goes well; over a list from before, one read of its old records more
+// for every block of them.
 inline void writeRecord(RecordFile& file, std::int32_t recordNumber, std::span<const char> source) {
   const auto length = static_cast<std::size_t>(file.recordLength);
   if (recordNumber < 1 || length > transferBufferSize ||
       file.position != (std::int64_t{recordNumber} - 1) * file.recordLength) {
     detail::writeRecordSlowly(file, recordNumber, source);
     return;
+  }
+  if (recordNumber >= file.oldRecords.readBefore || recordNumber < file.oldRecords.first) {
+    detail::readOldRecords(file, recordNumber);
   }
   const platform::Transfer put = file.host->write(file.handle, source.first(length));
   if (put.bytes != length) {
@@ -184,10 +230,19 @@ inline void writeRecord(RecordFile& file, std::int32_t recordNumber, std::span<c
   file.length = std::max(file.length, file.position);
 }
 
+// A dry run meets the failure the first write of a record would meet, and writes nothing: a list
+// that could only be opened for reading refuses it as that write would.
+void rehearseRecordWrite(const RecordFile& file);
+
+// A dry run meets the failure the reservation of the room for the records would meet, and
+// takes none.
+void rehearseReservation(const RecordFile& file, std::int32_t records);
+
 // Closes the file, which stays on disk. A file opened for updating is on the medium first, with
 // its name when the open made it, and its close is checked: where either fails, the program
-// ends with a write failure. The reference is of no use afterwards.
-void closeRecordFile(RecordFile& file);
+// ends with a write failure. False where the file system could not confirm that the file is on
+// the medium, as it offers no flush. The reference is of no use afterwards.
+bool closeRecordFile(RecordFile& file);
 
 // Closes every record file still open, in the order of their places, as the end of the program
 // after a failure does: the room reserved past a file's end is given back, nothing is reported.

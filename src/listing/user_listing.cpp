@@ -167,8 +167,9 @@ std::int32_t readTable(io::RecordFile& file, const Layout& layout, HeldTable<Lay
   }
   std::array<Cell, Layout::allColumns> every{};
   try {
-    table.records.reserve(
-        static_cast<std::size_t>(io::recordsAtTheOpen(file, sizeof(typename Layout::Bytes))));
+    // Room for the records from the first one shown on, not for those before it.
+    const std::int32_t there = io::recordsAtTheOpen(file, sizeof(typename Layout::Bytes));
+    table.records.reserve(static_cast<std::size_t>(std::max(there - (table.firstRecord - 1), 0)));
     return readEveryRecord<Layout>(
         file, table.firstRecord,
         [&](std::int32_t recordNumber, const typename Layout::Bytes& bytes) {

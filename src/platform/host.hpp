@@ -42,6 +42,7 @@ enum class HostCause : std::uint8_t {
   fileTooLarge,      // the file would grow past the largest the host allows
   noMemory,          // the host had no memory for the request
   notAFile,          // a device, a FIFO or a socket: nothing that holds records
+  noEnd,             // a file of length 0 that reads on, as those of /proc do: no end to read to
   heldByAnotherRun,  // another process holds the file against writers
   notSupported,      // the host or its file system does not offer the call
   ioError,           // the medium or the device failed
@@ -90,6 +91,29 @@ struct OpenResult {
   std::uint32_t linkOwner = 0;  // as in HostError
   bool opened() const { return cause == HostCause::none; }
   HostError error() const { return {cause, systemError, linkOwner}; }
+};
+
+// What a file takes on its medium now, as the host sees it.
+struct FileStorage {
+  std::uint64_t length = 0;     // its length in bytes
+  std::uint64_t allocated = 0;  // the bytes of the medium it holds, its holes not among them
+  // The medium holds room for it past its end: room reserved and not written yet, or left by a
+  // run that was killed.
+  bool roomPastTheEnd = false;
+};
+
+// How a copy of a file's bytes ended: whole, or stopped by a failure, of reading the original or
+// of writing the copy.
+struct CopyOutcome {
+  HostError error{};
+  bool readingFailed = false;
+};
+
+// What a dry run learns of a present file without opening it for writing: the cause an open for
+// writing would fail for (none where it would not), and what the file takes now.
+struct WriteCheck {
+  HostError refusal{};
+  FileStorage storage{};
 };
 
 // A name looked up once, as the host uses it for every call on that file: on POSIX hosts its
@@ -282,6 +306,73 @@ class Host {
   // Waits, without using the processor, for another thread of the process to end it: the one
   // that answers an interrupt, where the host runs the handler on a thread of its own.
   [[noreturn]] virtual void waitForTheEnd() = 0;
+
+  // A list updated in place: its old records read ahead of their overwriting and written back
+  // where a write fails part way, both at an offset, so that the position the records are
+  // written at stays where it is; and the room it takes on its medium, asked for before any is
+  // taken.
+  // A second handle of the file open on the handle, for reading alone, made without looking its
+  // name up again: reads through it leave the first handle's position and writes alone, also on a
+  // file system that keeps a state for each open handle (a FUSE driver of FAT loses what a handle
+  // writes once that handle has read). The handle itself where the host has no such second one;
+  // another one is closed with close, after the first.
+  virtual HostHandle openReaderOf(HostHandle handle) = 0;
+  // One system read of up to buffer.size() bytes from the offset; 0 bytes with no cause is the end
+  // of the file. The file's position does not move.
+  virtual Transfer readAt(HostHandle handle, std::uint64_t offset, std::span<char> buffer) = 0;
+  // Writes the whole buffer at the offset, continuing after partial writes, as write does. The
+  // file's position does not move.
+  virtual Transfer writeAt(HostHandle handle, std::uint64_t offset,
+                           std::span<const char> bytes) = 0;
+  // The file's length and the room it holds on its medium; nothing where the host cannot tell.
+  virtual std::optional<FileStorage> storageOf(HostHandle handle) = 0;
+  // Whether the medium that holds the file of the name, or would hold it once created (its
+  // folder's), has the bytes free to the program: what the system would give this user, the part
+  // it keeps for its administrator not counted. HostCause::mediumFull, with the system's own error
+  // for a full medium, where it has fewer; none where it has as many, or the host cannot tell.
+  virtual HostError roomFor(const HostName& name, std::uint64_t bytes) = 0;
+
+  // An interrupt ends the program from a signal handler (POSIX) or from a thread of its own
+  // (Windows), at once; what it leaves of the files is kept here beforehand, where it reaches it.
+  // The list whose room past its end an interrupt gives back, from its open to its close;
+  // HostHandle{} forgets it.
+  virtual void keepListForInterrupt(HostHandle handle) { static_cast<void>(handle); }
+  // The copy being made of a list, which an interrupt removes, as it is not whole yet; a name no
+  // host call can be given forgets it.
+  virtual void keepCopyForInterrupt(const HostName& name) { static_cast<void>(name); }
+  // Gives back the kept list's room past its end, as the host sees the end then (the list keeps
+  // its length and its bytes), and removes the kept copy. Safe in a signal handler.
+  virtual void settleFilesAtInterrupt() {}
+
+  // The backup of a list: a copy made beside it under a name of its own, put on the medium, then
+  // renamed to the backup's name.
+  // Creates the file a copy goes into, for writing alone: new, and never through a symbolic link
+  // (HostCause::exists where anything of the name is there, a link among them).
+  virtual OpenResult createCopyFile(const HostName& name) = 0;
+  // Makes the copy a clone of the original, sharing its blocks on the medium until either is
+  // written, where the file system can (Btrfs, XFS); a failure where it cannot, the copy as it
+  // was. The original's position stays where it is.
+  virtual HostError cloneFile(HostHandle original, HostHandle copy) = 0;
+  // Copies the original's first `length` bytes into the copy, the cheapest exact way the host
+  // offers; the original's position stays where it is.
+  virtual CopyOutcome copyFileBytes(HostHandle original, HostHandle copy, std::uint64_t length) = 0;
+  // Gives the copy the original's permission bits (on Windows its read-only attribute) and its
+  // modification time, and returns once the copy is on the medium.
+  virtual HostError finishCopy(HostHandle original, HostHandle copy) = 0;
+  // Gives the file the other name, in the same folder, in place of a file that has it.
+  virtual HostError renameFile(const HostName& from, const HostName& to) = 0;
+  virtual HostError removeFile(const HostName& name) = 0;
+
+  // A dry run: what the update of a list would meet, asked without changing anything.
+  // Why a new file of the name could not be created now (a folder on the way missing, no
+  // permission to add to it, a link to nothing in its place); none where it could.
+  virtual HostError checkCreate(const HostName& name) = 0;
+  // Why the present file of the name could not be opened for writing now, and what it takes on
+  // its medium; it is looked at, never opened for writing.
+  virtual WriteCheck checkWriteAccess(const HostName& name) = 0;
+  // Whether another process holds the open file against writers, as lockAgainstWriters would
+  // find (HostCause::heldByAnotherRun); tried with the least hold the host has, let go at once.
+  virtual HostError testHoldAgainstWriters(HostHandle handle) = 0;
 
   // Whether the handler runs on a thread of its own, beside the program's (Windows), rather than
   // in a signal handler on the program's own thread (POSIX): what the program's thread writes

@@ -6,6 +6,7 @@
 #include <signal.h>  // NOLINT(modernize-deprecated-headers): POSIX declares sigaction here
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "platform/host.hpp"
+#include "platform/host_posix_copy.hpp"
 #include "platform/host_posix_links.hpp"
 #include "platform/host_posix_pager.hpp"
 #include "platform/host_posix_storage.hpp"
@@ -316,6 +318,27 @@ volatile sig_atomic_t keptModesTerminal = -1;
 // Set once, before the first signal handler is installed.
 InterruptHandler programInterruptHandler = nullptr;
 
+// The list whose room past its end an interrupt gives back; -1 while there is none.
+volatile sig_atomic_t keptList = -1;
+
+// The copy of a list that an interrupt removes, while keptCopy is set; the handler reads the path
+// only then.
+std::string keptCopyPath;
+volatile sig_atomic_t keptCopy = 0;
+
+// st_blocks counts in these, whatever the file system's own block.
+constexpr std::uint64_t statBlockUnit = 512;
+
+// A file holds room past its end when its blocks are more than its length takes, rounded up to
+// whole blocks of its file system. Holes only make the blocks fewer. Only fstat's figures, so that
+// a signal handler can ask too.
+bool holdsRoomPastTheEnd(const struct stat& status) {
+  const auto length = static_cast<std::uint64_t>(status.st_size);
+  const auto block = static_cast<std::uint64_t>(status.st_blksize > 0 ? status.st_blksize : 1);
+  const std::uint64_t wholeBlocks = (length + block - 1) / block * block;
+  return static_cast<std::uint64_t>(status.st_blocks) * statBlockUnit > wholeBlocks;
+}
+
 void onInterruptSignal(int signal) {
   programInterruptHandler(HostInterrupt{signal});
 }
@@ -572,6 +595,260 @@ class PosixHost final : public Host {
     return entries;
   }
 
+  // Linux opens the file that a descriptor has open anew through /proc, without its name; a
+  // system without that (macOS, the BSDs without their fdescfs) reads through the descriptor
+  // itself.
+  HostHandle openReaderOf(HostHandle handle) override {
+    const std::string path = "/proc/self/fd/" + std::to_string(descriptorOf(handle));
+    int reader = -1;
+    do {
+      reader = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    } while (reader < 0 && errno == EINTR);
+    if (reader < 0) {
+      return handle;
+    }
+    if (!sameFile(handle, HostHandle{reader})) {
+      ::close(reader);
+      return handle;
+    }
+    return HostHandle{reader};
+  }
+
+  Transfer readAt(HostHandle handle, std::uint64_t offset, std::span<char> buffer) override {
+    if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) {
+      return {0, HostCause::invalidRequest};
+    }
+    while (true) {
+      const ssize_t got =
+          ::pread(descriptorOf(handle), buffer.data(), buffer.size(), static_cast<off_t>(offset));
+      if (got >= 0) {
+        return {static_cast<std::size_t>(got), HostCause::none};
+      }
+      if (errno != EINTR) {
+        return transferFailure(0);
+      }
+    }
+  }
+
+  Transfer writeAt(HostHandle handle, std::uint64_t offset, std::span<const char> bytes) override {
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+      if (offset + written > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) {
+        return {written, HostCause::invalidRequest};
+      }
+      const ssize_t put = ::pwrite(descriptorOf(handle), bytes.data() + written,
+                                   bytes.size() - written, static_cast<off_t>(offset + written));
+      if (put < 0) {
+        if (errno == EINTR) {
+          continue;
+        }
+        return transferFailure(written);
+      }
+      if (put == 0) {
+        break;
+      }
+      written += static_cast<std::size_t>(put);
+    }
+    return {written, HostCause::none};
+  }
+
+  std::optional<FileStorage> storageOf(HostHandle handle) override {
+    struct stat status {};
+    if (::fstat(descriptorOf(handle), &status) != 0) {
+      return std::nullopt;
+    }
+    return FileStorage{
+        .length = static_cast<std::uint64_t>(status.st_size),
+        .allocated = static_cast<std::uint64_t>(status.st_blocks) * statBlockUnit,
+        .roomPastTheEnd = holdsRoomPastTheEnd(status),
+    };
+  }
+
+  // f_bavail leaves out the blocks the file system keeps for root: root is given no more room
+  // than anyone else, so that the board's other programs still find some. A file system that
+  // tells no size at all (a FUSE volume without statfs gives zeros) tells nothing of its room.
+  HostError roomFor(const HostName& name, std::uint64_t bytes) override {
+    if (!name.reachable) {
+      return {};
+    }
+    const std::string place = name.present ? name.path : folderOf(name.path);
+    struct statvfs medium {};
+    int result = -1;
+    do {
+      result = ::statvfs(place.c_str(), &medium);
+    } while (result != 0 && errno == EINTR);
+    if (result != 0 || medium.f_blocks == 0) {
+      return {};
+    }
+    const auto free =
+        static_cast<std::uint64_t>(medium.f_bavail) * static_cast<std::uint64_t>(medium.f_frsize);
+    return free < bytes ? errorOf(ENOSPC) : HostError{};
+  }
+
+  void keepListForInterrupt(HostHandle handle) override {
+    keptList = static_cast<sig_atomic_t>(descriptorOf(handle));
+  }
+
+  void keepCopyForInterrupt(const HostName& name) override {
+    keptCopy = 0;
+    if (name.reachable) {
+      keptCopyPath = name.path;
+      keptCopy = 1;
+    }
+  }
+
+  // fstat, ftruncate and unlink are safe in a signal handler. A cut to the length the file has
+  // gives back the blocks past its end and changes nothing else but its times, so a list that
+  // holds no such room is left alone.
+  void settleFilesAtInterrupt() override {
+    const int list = keptList;
+    struct stat status {};
+    if (list >= 0 && ::fstat(list, &status) == 0 && holdsRoomPastTheEnd(status)) {
+      ::ftruncate(list, status.st_size);
+    }
+    if (keptCopy != 0) {
+      ::unlink(keptCopyPath.c_str());
+    }
+  }
+
+  // O_EXCL makes the file new, and with it O_NOFOLLOW refuses a link of the name as well; no
+  // permission but the owner's until the copy is whole.
+  OpenResult createCopyFile(const HostName& name) override {
+    if (!name.reachable) {
+      return {.handle = HostHandle{}, .cause = HostCause::invalidName};
+    }
+    OpenResult created = openDescriptor(name.path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW);
+    if (created.cause == HostCause::notFound) {
+      created.cause = HostCause::folderNotFound;
+    }
+    return created;
+  }
+
+  HostError cloneFile(HostHandle original, HostHandle copy) override {
+    const int error = posix_copy::cloneFile(descriptorOf(original), descriptorOf(copy));
+    return error == 0 ? HostError{} : errorOf(error);
+  }
+
+  CopyOutcome copyFileBytes(HostHandle original, HostHandle copy, std::uint64_t length) override {
+    const posix_copy::Copied copied =
+        posix_copy::copyBytes(descriptorOf(original), descriptorOf(copy), length);
+    return {.error = copied.error == 0 ? HostError{} : errorOf(copied.error),
+            .readingFailed = copied.readingFailed};
+  }
+
+  // The access time is the copy's own; the modification time is the original's, as a backup
+  // shows when its bytes were written.
+  HostError finishCopy(HostHandle original, HostHandle copy) override {
+    struct stat status {};
+    if (::fstat(descriptorOf(original), &status) != 0) {
+      return lastError();
+    }
+    if (::fchmod(descriptorOf(copy), status.st_mode & 07777) != 0) {
+      return lastError();
+    }
+#if defined(__APPLE__)
+    const timespec modified = status.st_mtimespec;
+#else
+    const timespec modified = status.st_mtim;
+#endif
+    const std::array<timespec, 2> times = {timespec{.tv_sec = 0, .tv_nsec = UTIME_OMIT}, modified};
+    if (::futimens(descriptorOf(copy), times.data()) != 0) {
+      return lastError();
+    }
+    const int error = posix_storage::flushFile(descriptorOf(copy));
+    return error == 0 ? HostError{} : errorOf(error);
+  }
+
+  HostError renameFile(const HostName& from, const HostName& to) override {
+    if (!from.reachable || !to.reachable) {
+      return {.cause = HostCause::invalidName};
+    }
+    return ::rename(from.path.c_str(), to.path.c_str()) == 0 ? HostError{} : lastError();
+  }
+
+  HostError removeFile(const HostName& name) override {
+    if (!name.reachable) {
+      return {.cause = HostCause::invalidName};
+    }
+    return ::unlink(name.path.c_str()) == 0 ? HostError{} : lastError();
+  }
+
+  // As the create would find it: a name that is there (a link to nothing or into a loop among
+  // them), a folder on the way missing or a file, a folder this user may not add to. Root may add
+  // to any folder but on a read-only medium, and so it is told.
+  HostError checkCreate(const HostName& name) override {
+    if (!name.reachable) {
+      return {.cause = HostCause::invalidName};
+    }
+    struct stat status {};
+    if (::lstat(name.path.c_str(), &status) == 0) {
+      if (::stat(name.path.c_str(), &status) == 0) {
+        return {.cause = HostCause::exists};
+      }
+      return failureOfPresentName(name.path,
+                                  OpenResult{.handle = HostHandle{}, .cause = HostCause::exists})
+          .error();
+    }
+    const std::string folder = folderOf(name.path);
+    if (::stat(folder.c_str(), &status) != 0) {
+      const HostError error = lastError();
+      return error.cause == HostCause::notFound
+                 ? HostError{.cause = HostCause::folderNotFound, .systemError = ENOENT}
+                 : error;
+    }
+    if (!S_ISDIR(status.st_mode)) {
+      return {.cause = HostCause::notAFolder, .systemError = ENOTDIR};
+    }
+    if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+      return lastError();
+    }
+    return {};
+  }
+
+  // The kind of file and the read-only rule, as openPresent applies them, then the system's own
+  // answer for this user.
+  WriteCheck checkWriteAccess(const HostName& name) override {
+    if (!name.reachable) {
+      return {.refusal = {.cause = HostCause::invalidName}};
+    }
+    struct stat status {};
+    if (::stat(name.path.c_str(), &status) != 0) {
+      return {.refusal = lastError()};
+    }
+    WriteCheck check{.storage = {
+                         .length = static_cast<std::uint64_t>(status.st_size),
+                         .allocated = static_cast<std::uint64_t>(status.st_blocks) * statBlockUnit,
+                         .roomPastTheEnd = holdsRoomPastTheEnd(status),
+                     }};
+    for (const HostCause refusal :
+         {refusalOfKind(status), refusalOfAccess(status, FileAccess::readWrite)}) {
+      if (refusal != HostCause::none) {
+        check.refusal = {.cause = refusal};
+        return check;
+      }
+    }
+    if (::faccessat(AT_FDCWD, name.path.c_str(), W_OK, AT_EACCESS) != 0) {
+      check.refusal = lastError();
+    }
+    return check;
+  }
+
+  // A shared lock conflicts with the exclusive one a run holds, and with nothing else.
+  HostError testHoldAgainstWriters(HostHandle handle) override {
+    int locked = -1;
+    do {
+      locked = ::flock(descriptorOf(handle), LOCK_SH | LOCK_NB);
+    } while (locked != 0 && errno == EINTR);
+    if (locked == 0) {
+      ::flock(descriptorOf(handle), LOCK_UN);
+      return {};
+    }
+    if (errno == EWOULDBLOCK) {
+      return {.cause = HostCause::heldByAnotherRun, .systemError = errno};
+    }
+    return lastError();
+  }
+
   bool sameFile(HostHandle first, HostHandle second) override {
     struct stat firstStatus {};
     struct stat secondStatus {};
@@ -608,7 +885,9 @@ class PosixHost final : public Host {
   }
 
   // Every POSIX system offers what the program asks of MS-DOS 2.0: handles and directories.
-  OsVersion osVersion() override { return {2, 0}; }
+  OsVersion osVersion() override {
+    return {2, 0};
+  }
 
   bool prepareProcess() override {
     // A descriptor from 0 to 2 that the program was started without would be the next one an
@@ -634,7 +913,9 @@ class PosixHost final : public Host {
     return true;
   }
 
-  [[noreturn]] void exitProcess(int status) override { ::_exit(status); }
+  [[noreturn]] void exitProcess(int status) override {
+    ::_exit(status);
+  }
 
   // While the handler runs, the other interrupts wait: one answer at a time. A system call that
   // a handler returning leaves goes on as if nothing had come.
@@ -692,7 +973,9 @@ class PosixHost final : public Host {
     return posix_pager::startPager(command, throughShell, defaults);
   }
 
-  bool endPager() override { return posix_pager::endPager(); }
+  bool endPager() override {
+    return posix_pager::endPager();
+  }
 };
 
 // At namespace scope rather than inside systemHost: the host is reached several times per user,

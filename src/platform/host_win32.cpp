@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstdint>
 #include <limits>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -323,6 +324,85 @@ HostError setAllocation(HANDLE handle, std::int64_t size) {
     return lastError();
   }
   return {};
+}
+
+// An OVERLAPPED that asks a transfer of a handle opened for synchronous use to begin at the
+// offset.
+OVERLAPPED transferAt(std::uint64_t offset) {
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(offset & 0xFFFFFFFFU);
+  at.OffsetHigh = static_cast<DWORD>(offset >> 32U);
+  return at;
+}
+
+// A transfer at an offset of a handle opened for synchronous use leaves the file pointer at its
+// end; it is put back where it was, so that the records written in order stay in order.
+class FilePointerKept {
+ public:
+  explicit FilePointerKept(HANDLE handle) : handle_(handle) {
+    kept_ = SetFilePointerEx(handle_, LARGE_INTEGER{}, &position_, FILE_CURRENT) != 0;
+  }
+  ~FilePointerKept() {
+    if (kept_) {
+      SetFilePointerEx(handle_, position_, nullptr, FILE_BEGIN);
+    }
+  }
+  FilePointerKept(const FilePointerKept&) = delete;
+  FilePointerKept& operator=(const FilePointerKept&) = delete;
+  bool kept() const { return kept_; }
+
+ private:
+  HANDLE handle_;
+  LARGE_INTEGER position_{};
+  bool kept_ = false;
+};
+
+// The list whose room past its end an interrupt gives back; INVALID_HANDLE_VALUE while there is
+// none. The console control handler reads it on a thread of its own.
+std::atomic<std::intptr_t> keptList{-1};
+
+// The copy of a list that an interrupt removes, while keptCopy is set; the handler's thread reads
+// the name only then.
+std::wstring keptCopyName;
+std::atomic<bool> keptCopy{false};
+
+// A copy moves in pieces of this size.
+constexpr DWORD copyPiece = DWORD{1} << 20U;
+
+// NTFS's clusters are 4 KiB unless the volume was made with larger ones.
+constexpr std::uint64_t leastCluster = 4096;
+
+// The length rounded up to whole clusters of the volume that holds the file, as its allocation
+// is: of 4 KiB, or of the sectors the volume says it writes best where they are larger.
+std::uint64_t roundedToClusters(HostHandle handle, std::uint64_t length) {
+  std::uint64_t unit = leastCluster;
+  FILE_STORAGE_INFO storage{};
+  if (GetFileInformationByHandleEx(win32Handle(handle), FileStorageInfo, &storage,
+                                   sizeof storage)) {
+    unit = std::max<std::uint64_t>(unit, storage.PhysicalBytesPerSectorForPerformance);
+  }
+  return (length + unit - 1) / unit * unit;
+}
+
+// The folder a file of the name is or would be in, as the system's calls take it: its full path
+// up to the last separator, which stays; nothing where the name cannot be given to the system.
+std::optional<std::wstring> folderOfFile(const HostName& name) {
+  if (!name.reachable) {
+    return std::nullopt;
+  }
+  const std::wstring path = systemName(name);
+  const DWORD room = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+  if (room == 0) {
+    return std::nullopt;
+  }
+  std::wstring full(room, L'\0');
+  const DWORD length = GetFullPathNameW(path.c_str(), room, full.data(), nullptr);
+  if (length == 0 || length >= room) {
+    return std::nullopt;
+  }
+  full.resize(length);
+  const std::size_t separator = full.find_last_of(L"\\/");
+  return separator == std::wstring::npos ? std::wstring() : full.substr(0, separator + 1);
 }
 
 // The code page of UTF-8, and the ISO 8859 code pages, whose bytes 80-9F are the C1 controls.
@@ -645,6 +725,263 @@ class Win32Host final : public Host {
     } while (FindNextFileW(search, &found));
     FindClose(search);
     return entries;
+  }
+
+  // Windows keeps no state of a handle that a read could spoil for its writes.
+  HostHandle openReaderOf(HostHandle handle) override { return handle; }
+
+  Transfer readAt(HostHandle handle, std::uint64_t offset, std::span<char> buffer) override {
+    const HANDLE file = win32Handle(handle);
+    const FilePointerKept pointer(file);
+    if (!pointer.kept()) {
+      return transferFailure(0, lastError());
+    }
+    OVERLAPPED at = transferAt(offset);
+    DWORD got = 0;
+    if (ReadFile(file, buffer.data(), transferSize(buffer.size()), &got, &at)) {
+      return {got, HostCause::none};
+    }
+    const HostError error = lastError();
+    if (static_cast<DWORD>(error.systemError) == ERROR_HANDLE_EOF) {
+      return {0, HostCause::none};
+    }
+    return transferFailure(0, error);
+  }
+
+  Transfer writeAt(HostHandle handle, std::uint64_t offset, std::span<const char> bytes) override {
+    const HANDLE file = win32Handle(handle);
+    const FilePointerKept pointer(file);
+    if (!pointer.kept()) {
+      return transferFailure(0, lastError());
+    }
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+      OVERLAPPED at = transferAt(offset + written);
+      DWORD put = 0;
+      if (!WriteFile(file, bytes.data() + written, transferSize(bytes.size() - written), &put,
+                     &at)) {
+        return transferFailure(written, lastError());
+      }
+      if (put == 0) {
+        break;
+      }
+      written += put;
+    }
+    return {written, HostCause::none};
+  }
+
+  // The allocation of a file is whole clusters: room past its end is more than the last one.
+  std::optional<FileStorage> storageOf(HostHandle handle) override {
+    const auto information = standardInformation(win32Handle(handle));
+    if (!information) {
+      return std::nullopt;
+    }
+    const auto length = static_cast<std::uint64_t>(information->EndOfFile.QuadPart);
+    const auto allocated = static_cast<std::uint64_t>(information->AllocationSize.QuadPart);
+    return FileStorage{.length = length,
+                       .allocated = allocated,
+                       .roomPastTheEnd = allocated > roundedToClusters(handle, length)};
+  }
+
+  // GetDiskFreeSpaceEx gives the bytes free to this user, within a quota, as its first figure.
+  HostError roomFor(const HostName& name, std::uint64_t bytes) override {
+    const std::optional<std::wstring> folder = folderOfFile(name);
+    if (!folder) {
+      return {};
+    }
+    ULARGE_INTEGER freeToCaller{};
+    if (!GetDiskFreeSpaceExW(folder->empty() ? nullptr : folder->c_str(), &freeToCaller, nullptr,
+                             nullptr)) {
+      return {};
+    }
+    if (freeToCaller.QuadPart >= bytes) {
+      return {};
+    }
+    return {.cause = HostCause::mediumFull, .systemError = static_cast<int>(ERROR_DISK_FULL)};
+  }
+
+  void keepListForInterrupt(HostHandle handle) override { keptList.store(handle.value); }
+
+  // On the console control handler's thread, while the program's own thread waits or writes a
+  // line; the program's thread never writes the list meanwhile.
+  void settleFilesAtInterrupt() override {
+    const auto list = hostHandle(reinterpret_cast<HANDLE>(keptList.load()));
+    if (const auto storage = list.value == -1 ? std::nullopt : storageOf(list);
+        storage && storage->roomPastTheEnd) {
+      giveBackRoom(list, storage->length);
+    }
+    if (keptCopy.load()) {
+      DeleteFileW(keptCopyName.c_str());
+    }
+  }
+
+  void keepCopyForInterrupt(const HostName& name) override {
+    keptCopy.store(false);
+    if (name.reachable) {
+      keptCopyName = systemName(name);
+      keptCopy.store(true);
+    }
+  }
+
+  // The copy is shared for deletion, so that an interrupt can remove it while it is open; a
+  // new file never opens a link of the name.
+  OpenResult createCopyFile(const HostName& name) override {
+    if (!name.reachable) {
+      return {.handle = HostHandle{}, .cause = HostCause::invalidName};
+    }
+    const std::wstring path = systemName(name);
+    const HANDLE handle =
+        CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                    CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+      return openFailure(lastError());
+    }
+    return {.handle = hostHandle(handle)};
+  }
+
+  // Windows clones blocks only on ReFS, through a call this host does not make.
+  HostError cloneFile(HostHandle, HostHandle) override {
+    return {.cause = HostCause::notSupported, .systemError = static_cast<int>(ERROR_NOT_SUPPORTED)};
+  }
+
+  // From the list's own handle, read at offsets: CopyFileEx would open the list by its name
+  // again, which the share mode of the list's open refuses.
+  CopyOutcome copyFileBytes(HostHandle original, HostHandle copy, std::uint64_t length) override {
+    std::vector<char> piece;
+    try {
+      piece.resize(static_cast<std::size_t>(std::min<std::uint64_t>(copyPiece, length)));
+    } catch (const std::bad_alloc&) {
+      return {.error = {.cause = HostCause::noMemory}};
+    }
+    for (std::uint64_t done = 0; done < length;) {
+      const auto wanted =
+          static_cast<std::size_t>(std::min<std::uint64_t>(piece.size(), length - done));
+      const Transfer got = readAt(original, done, std::span(piece).first(wanted));
+      if (got.cause != HostCause::none) {
+        return {.error = got.error(), .readingFailed = true};
+      }
+      if (got.bytes == 0) {
+        break;
+      }
+      const Transfer put = write(copy, std::span<const char>(piece).first(got.bytes));
+      if (put.bytes != got.bytes) {
+        return {.error = put.cause == HostCause::none ? HostError{.cause = HostCause::mediumFull}
+                                                      : put.error()};
+      }
+      done += got.bytes;
+    }
+    return {};
+  }
+
+  HostError finishCopy(HostHandle original, HostHandle copy) override {
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (!GetFileInformationByHandle(win32Handle(original), &information)) {
+      return lastError();
+    }
+    if (!SetFileTime(win32Handle(copy), nullptr, nullptr, &information.ftLastWriteTime)) {
+      return lastError();
+    }
+    if (!FlushFileBuffers(win32Handle(copy))) {
+      return lastError();
+    }
+    if ((information.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
+      FILE_BASIC_INFO basic{};
+      basic.FileAttributes = FILE_ATTRIBUTE_READONLY;
+      if (!SetFileInformationByHandle(win32Handle(copy), FileBasicInfo, &basic, sizeof basic)) {
+        return lastError();
+      }
+    }
+    return {};
+  }
+
+  HostError renameFile(const HostName& from, const HostName& to) override {
+    if (!from.reachable || !to.reachable) {
+      return {.cause = HostCause::invalidName};
+    }
+    return MoveFileExW(systemName(from).c_str(), systemName(to).c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
+               ? HostError{}
+               : lastError();
+  }
+
+  HostError removeFile(const HostName& name) override {
+    if (!name.reachable) {
+      return {.cause = HostCause::invalidName};
+    }
+    return DeleteFileW(systemName(name).c_str()) ? HostError{} : lastError();
+  }
+
+  HostError checkCreate(const HostName& name) override {
+    if (!name.reachable) {
+      return {.cause = HostCause::invalidName};
+    }
+    if (name.device) {
+      return {.cause = HostCause::notAFile};
+    }
+    if (GetFileAttributesW(systemName(name).c_str()) != INVALID_FILE_ATTRIBUTES) {
+      return {.cause = HostCause::exists};
+    }
+    const std::optional<std::wstring> folder = folderOfFile(name);
+    if (!folder) {
+      return {.cause = HostCause::invalidName};
+    }
+    const DWORD attributes = GetFileAttributesW(folder->empty() ? L"." : folder->c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+      return {.cause = HostCause::folderNotFound,
+              .systemError = static_cast<int>(ERROR_PATH_NOT_FOUND)};
+    }
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+      return {.cause = HostCause::notAFolder, .systemError = static_cast<int>(ERROR_DIRECTORY)};
+    }
+    return {};
+  }
+
+  // An open for writing, closed at once, changes neither the file nor its times; it meets the
+  // read-only attribute, the file's permissions, a write-protected medium and another run's
+  // share mode as the update's open would.
+  WriteCheck checkWriteAccess(const HostName& name) override {
+    if (!name.reachable) {
+      return {.refusal = {.cause = HostCause::invalidName}};
+    }
+    if (name.device) {
+      return {.refusal = {.cause = HostCause::notAFile}};
+    }
+    const std::wstring path = systemName(name);
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+      return {.refusal = lastError()};
+    }
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      return {.refusal = {.cause = HostCause::isFolder}};
+    }
+    const HANDLE handle = CreateFileW(path.c_str(), GENERIC_WRITE,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+      return {.refusal = lastError()};
+    }
+    WriteCheck check;
+    if (GetFileType(handle) != FILE_TYPE_DISK) {
+      check.refusal = {.cause = HostCause::notAFile};
+    } else if (refusesWriter(handle, FileAccess::readWrite)) {
+      check.refusal = {.cause = HostCause::readOnlyFile};
+    }
+    if (const auto storage = storageOf(hostHandle(handle))) {
+      check.storage = *storage;
+    }
+    CloseHandle(handle);
+    return check;
+  }
+
+  // A second open of the same file that lets nobody else write, closed at once: another run's
+  // open for writing refuses it with a sharing violation.
+  HostError testHoldAgainstWriters(HostHandle handle) override {
+    const HANDLE reopened = ReOpenFile(win32Handle(handle), GENERIC_READ, FILE_SHARE_READ, 0);
+    if (reopened == INVALID_HANDLE_VALUE) {
+      return lastError();
+    }
+    CloseHandle(reopened);
+    return {};
   }
 
   std::u32string nameCharacters(std::string_view name, NameOrigin origin) override {

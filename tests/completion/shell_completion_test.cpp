@@ -290,6 +290,11 @@ TEST_P(ShellCompletion, CompletesTheProgramsOptionsTheirValuesAndTheOperands) {
   for (const OptionEntry& option : commandLineOptions()) {
     longNames.insert(std::string(option.longName));
     const std::string spelling(option.longName);
+    // fish offers an option whose value may follow it after "=" in both spellings, with and
+    // without the "=".
+    if (GetParam() == Shell::fish && option.value == OptionValue::optionalAfterEquals) {
+      longNames.insert(spelling + "=");
+    }
     if (option.completion == ValueCompletion::words) {
       cases.push_back(exactly("migral " + spelling + "=", wordsOf(option)));
       if (option.value == OptionValue::required) {

@@ -1,6 +1,10 @@
 // The whole program, started as a process over real files: the dialogue byte for byte, the user
 // list it leaves behind, the failure reports and the exit status.
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -593,6 +597,19 @@ class LongRun : public ConversionRun {
     oldList.clear();
   }
 
+  // The run of the users in the folder, which gets the signal once it has shown the line of
+  // user 1000.
+  ProcessOptions interruptedAfterUser1000(int signal) const {
+    ProcessOptions options;
+    options.input = replies("opus/USER.DAT", "simplex");
+    options.workingDirectory = dir.path();
+    options.interruptWhen = [](std::string_view output) {
+      return output.find(progressLine(1000, "USER 1000", 0).substr(0, 21)) != std::string::npos;
+    };
+    options.interruptSignal = signal;
+    return options;
+  }
+
   static inline std::vector<OpusUser> users;
   static inline std::string source;
   static inline std::string oldList;
@@ -609,13 +626,7 @@ TEST_P(InterruptedRun, TellsHowManyRecordsTheListHoldsAndEndsAsTheSignalWould) {
   }
   writeFile(dir / "opus/USER.DAT", source);
   writeFile(dir / "simplex/USERLIST.BBS", oldList);
-  ProcessOptions options;
-  options.input = replies("opus/USER.DAT", "simplex");
-  options.workingDirectory = dir.path();
-  options.interruptWhen = [](std::string_view output) {
-    return output.find(progressLine(1000, "USER 1000", 0).substr(0, 21)) != std::string::npos;
-  };
-  options.interruptSignal = signal;
+  const ProcessOptions options = interruptedAfterUser1000(signal);
 
   const ProcessResult result = runMigral(options);
 
@@ -653,18 +664,102 @@ INSTANTIATE_TEST_SUITE_P(EverySignal, InterruptedRun, ::testing::Values(SIGINT, 
                            }
                          });
 
+// Whether a file holds room on its medium past its end: more blocks than its length takes.
+bool holdsRoomPastItsEnd(const fs::path& file) {
+  struct stat status {};
+  if (::stat(file.c_str(), &status) != 0) {
+    return false;
+  }
+  const auto block = static_cast<std::uintmax_t>(status.st_blksize);
+  const auto whole = (static_cast<std::uintmax_t>(status.st_size) + block - 1) / block * block;
+  return static_cast<std::uintmax_t>(status.st_blocks) * 512 > whole;
+}
+
+// Whether the folder's file system keeps room reserved past a file's end, and counts it among the
+// file's blocks, as ext4, XFS, Btrfs and tmpfs do: a probe gets a mebibyte past its end. Where it
+// does not, no run can leave room there to give back.
+bool keepsRoomPastAnEnd(const fs::path& folder) {
+#ifdef __linux__
+  const fs::path probe = folder / "probe";
+  const int descriptor = ::open(probe.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (descriptor < 0) {
+    return false;
+  }
+  constexpr off_t probeRoom = 1 << 20;
+  const bool kept =
+      ::fallocate(descriptor, FALLOC_FL_KEEP_SIZE, 0, probeRoom) == 0 && holdsRoomPastItsEnd(probe);
+  ::close(descriptor);
+  fs::remove(probe);
+  return kept;
+#else
+  static_cast<void>(folder);
+  return false;
+#endif
+}
+
+// Room reserved for the records a run did not write is given back by the end of an interrupt, as
+// by every other end: a new list of 200,000 users has 30 MB reserved when the signal comes.
+class InterruptedNewList : public LongRun, public ::testing::WithParamInterface<int> {};
+
+TEST_P(InterruptedNewList, KeepsNoRoomPastTheRecordsWritten) {
+  const int signal = GetParam();
+  if (signal != SIGINT) {
+    MIGRAL_SKIP_ON_WINDOWS_BUILD("wine ends itself on SIGTERM and SIGHUP");
+  }
+  writeFile(dir / "opus/USER.DAT", source);
+  const ProcessOptions options = interruptedAfterUser1000(signal);
+
+  const ProcessResult result = runMigral(options);
+
+  ASSERT_TRUE(endedBy(result, signal));
+  const long long written = recordsOnTheInterruptLine(result.error, "simplex\\USERLIST.BBS");
+  ASSERT_GE(written, 1000) << result.error;
+  ASSERT_LT(written, userCount);
+  const fs::path list = dir / "simplex/USERLIST.BBS";
+  EXPECT_EQ(fs::file_size(list), static_cast<std::uintmax_t>(written) * recordSize);
+  EXPECT_FALSE(holdsRoomPastItsEnd(list)) << "the room reserved for the other users was kept";
+}
+
+INSTANTIATE_TEST_SUITE_P(EverySignal, InterruptedNewList,
+                         ::testing::Values(SIGINT, SIGTERM, SIGHUP), [](const auto& tested) {
+                           switch (tested.param) {
+                             case SIGINT:
+                               return std::string("Interrupt");
+                             case SIGTERM:
+                               return std::string("Terminate");
+                             default:
+                               return std::string("HangUp");
+                           }
+                         });
+
+// A run killed outright leaves its reservation behind; the next run that ends well on that list
+// gives it back, though it writes only a few records of it.
+TEST_F(LongRun, ALaterRunGivesBackTheRoomAKilledRunLeft) {
+  MIGRAL_SKIP_ON_WINDOWS_BUILD("wine does not let a POSIX parent kill the Windows program alone");
+  writeFile(dir / "opus/USER.DAT", source);
+  ASSERT_EQ(runMigral(interruptedAfterUser1000(SIGKILL)).signal, SIGKILL);
+  const fs::path list = dir / "simplex/USERLIST.BBS";
+  if (keepsRoomPastAnEnd(dir.path())) {
+    ASSERT_TRUE(holdsRoomPastItsEnd(list)) << "the killed run left no room to give back";
+  }
+  const std::string leftByTheKill = readFile(list);
+
+  const auto few = threeUsers();
+  writeFile(dir / "opus/FEW.DAT", opusFile(few));
+  const ProcessResult later = run("opus/FEW.DAT", "simplex");
+
+  EXPECT_EQ(later.exitStatus, 0) << later.error;
+  EXPECT_FALSE(holdsRoomPastItsEnd(list));
+  EXPECT_TRUE(readFile(list) == simplexFile(few) + leftByTheKill.substr(simplexFile(few).size()))
+      << "the list";
+}
+
 // Started with hang-ups ignored, as nohup starts it, the program keeps them ignored.
 TEST_F(LongRun, AHangUpThatWasIgnoredAtTheStartStaysIgnored) {
   MIGRAL_SKIP_ON_WINDOWS_BUILD("a hang-up reaches the program as SIGHUP");
   writeFile(dir / "opus/USER.DAT", source);
-  ProcessOptions options;
-  options.input = replies("opus/USER.DAT", "simplex");
-  options.workingDirectory = dir.path();
+  ProcessOptions options = interruptedAfterUser1000(SIGHUP);
   options.ignoredSignals = {SIGHUP};
-  options.interruptWhen = [](std::string_view output) {
-    return output.find(progressLine(1000, "USER 1000", 0).substr(0, 21)) != std::string::npos;
-  };
-  options.interruptSignal = SIGHUP;
 
   const ProcessResult result = runMigral(options);
 

@@ -107,6 +107,9 @@ INSTANTIATE_TEST_SUITE_P(
                       WriteBack{"CloseRefused", "flush", EACCES, true, "F6421"},
                       WriteBack{"QuotaFullAtTheClose", "flush", EDQUOT, true, "F6422"},
                       WriteBack{"FlushFails", "fsync", EIO, true, "F6422"},
+                      // A volume that does not take the flush: the records stay with the system.
+                      WriteBack{"FlushNotTaken", "fsync", EINVAL, true, ""},
+                      WriteBack{"FlushNotOffered", "fsync", EOPNOTSUPP, false, ""},
                       WriteBack{"FolderFlushFailsForANewList", "fsyncdir", EIO, false, "F6422"},
                       // A list that was there keeps its name whatever becomes of the folder.
                       WriteBack{"FolderFlushFailsForAnOldList", "fsyncdir", EIO, true, ""},
@@ -219,6 +222,116 @@ INSTANTIATE_TEST_SUITE_P(
                       SmallMedium{"SparseListThatFits", "truncate -s 6080 USERLIST.BBS",
                                   std::string(40 * recordSize, '\0'), 40, true}),
     [](const auto& tested) { return std::string(tested.param.name); });
+
+// A medium far too small for the list, with standard error in a file on it, as a log on the same
+// disk is: the run finds that the list does not fit before it takes any room, so the report still
+// finds room on the medium, and so do the other programs there. ext4 keeps what a reservation
+// that fails part way took, tmpfs does not; both media are mounted in a private mount table.
+struct ReportOnTheMedium {
+  const char* name;
+  std::string mount;  // shell words that mount the medium on "small"
+};
+
+void PrintTo(const ReportOnTheMedium& medium, std::ostream* stream) {
+  *stream << medium.name;
+}
+
+class FullMediumReport : public ::testing::TestWithParam<ReportOnTheMedium> {};
+
+TEST_P(FullMediumReport, ReachesAStandardErrorOnTheSameMedium) {
+  MIGRAL_SKIP_ON_WINDOWS_BUILD("a small file system in a private mount table of Linux");
+  if (const std::string why = whyNoMountTableOfItsOwn(); !why.empty()) {
+    GTEST_SKIP() << why;
+  }
+  TempDir dir;
+  writeFile(dir / "USER.DAT", opusFile(numberedUsers(100000)));
+  writeFile(dir / "replies", replies("USER.DAT", "small"));
+  fs::create_directory(dir / "small");
+  const ExitResult end = runWithMountsOfItsOwn(
+      "{ " + GetParam().mount +
+          "; } >/dev/null 2>&1 || exit 77; "
+          "\"$0\" <replies >out 2>small/error; status=$?; "
+          "cp small/error error; stat -c '%s %b' small/USERLIST.BBS >after; exit $status",
+      dir.path());
+  if (end.exitStatus == cannotMakeTheMounts) {
+    GTEST_SKIP() << noMount << "a small " << GetParam().name
+                 << " cannot be mounted in a mount table of its own";
+  }
+
+  EXPECT_EQ(end.exitStatus, 1);
+  EXPECT_EQ(readFile(dir / "error"), report("F6422: WRITE", "small\\USERLIST.BBS"));
+  EXPECT_EQ(readFile(dir / "after"), "0 0\n") << "the new list took room";
+  EXPECT_EQ(readFile(dir / "out").find("USER 1"), std::string::npos) << "a progress line";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachMedium, FullMediumReport,
+    ::testing::Values(ReportOnTheMedium{"Ext4OnALoopDevice",
+                                        "truncate -s 4M small.img && mkfs.ext4 -q -F small.img && "
+                                        "mount -o loop small.img small"},
+                      ReportOnTheMedium{"Tmpfs", "mount -t tmpfs -o size=64k tmpfs small"}),
+    [](const auto& tested) { return std::string(tested.param.name); });
+
+// The backup's copy is counted against the room free on the medium: a list that fits where its
+// copy does not gets none, no file of it is left, and the list is as it was.
+TEST(BackupMedium, TooSmallForTheCopyLeavesNoFileAndTheListAsItWas) {
+  MIGRAL_SKIP_ON_WINDOWS_BUILD("a small file system in a private mount table of Linux");
+  if (const std::string why = whyNoMountTableOfItsOwn(); !why.empty()) {
+    GTEST_SKIP() << why;
+  }
+  TempDir dir;
+  writeFile(dir / "USER.DAT", opusFile(numberedUsers(10)));
+  writeFile(dir / "replies", replies("USER.DAT", "small"));
+  writeFile(dir / "old.bbs", oldList(260));
+  fs::create_directory(dir / "small");
+  const ExitResult end = runWithMountsOfItsOwn(
+      "mount -t tmpfs -o size=64k tmpfs small || exit 77; "
+      "cp old.bbs small/USERLIST.BBS || exit 77; "
+      "\"$0\" --backup=simple <replies >out 2>error; status=$?; "
+      "ls -A small >left; cp small/USERLIST.BBS kept.bbs; exit $status",
+      dir.path());
+  if (end.exitStatus == cannotMakeTheMounts) {
+    GTEST_SKIP() << noMount << "a tmpfs of 64 KiB cannot be mounted in a mount table of its own";
+  }
+  EXPECT_EQ(end.exitStatus, 1);
+  EXPECT_EQ(readFile(dir / "error"), report("F6422: WRITE", "small\\USERLIST.BBS~"));
+  EXPECT_EQ(readFile(dir / "left"), "USERLIST.BBS\n");
+  EXPECT_TRUE(readFile(dir / "kept.bbs") == oldList(260)) << "the list was changed";
+}
+
+// On a file system that clones (Btrfs on a loop device), the backup shares the list's blocks:
+// it takes no room of its own, however long the list.
+TEST(BackupMedium, IsACloneWhereTheFileSystemMakesOne) {
+  MIGRAL_SKIP_ON_WINDOWS_BUILD("a Btrfs volume on a loop device of Linux");
+  if (const std::string why = whyNoMountTableOfItsOwn(); !why.empty()) {
+    GTEST_SKIP() << why;
+  }
+  TempDir dir;
+  writeFile(dir / "USER.DAT", opusFile(numberedUsers(3)));
+  writeFile(dir / "replies", replies("USER.DAT", "small"));
+  fs::create_directory(dir / "small");
+  const ExitResult end = runWithMountsOfItsOwn(
+      "{ truncate -s 300M volume.img && mkfs.btrfs -q volume.img && "
+      "mount -o loop volume.img small && "
+      "head -c 100000000 /dev/zero | tr '\\0' o >small/USERLIST.BBS && sync; } "
+      ">/dev/null 2>&1 || exit 77; "
+      "\"$0\" --backup=simple <replies >out 2>error; status=$?; sync; "
+      "filefrag -v small/USERLIST.BBS~ >extents 2>&1; "
+      "stat -c %s small/USERLIST.BBS~ >size; tr -d o <small/USERLIST.BBS~ | wc -c >others; "
+      "exit $status",
+      dir.path());
+  if (end.exitStatus == cannotMakeTheMounts) {
+    GTEST_SKIP() << noMount
+                 << "a Btrfs volume on a loop device cannot be made and mounted in a mount table "
+                    "of its own (btrfs-progs and a loop device are needed)";
+  }
+  EXPECT_EQ(end.exitStatus, 0) << readFile(dir / "error");
+  EXPECT_EQ(readFile(dir / "size"), "100000000\n");
+  EXPECT_EQ(readFile(dir / "others"), "0\n") << "the backup holds other bytes than the list's";
+  // filefrag, of e2fsprogs, which every Debian has, shows the extents' flags.
+  const std::string extents = readFile(dir / "extents");
+  EXPECT_NE(extents.find("shared"), std::string::npos) << extents;
+}
 
 }  // namespace
 }  // namespace migral::testing

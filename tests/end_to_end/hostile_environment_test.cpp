@@ -210,6 +210,33 @@ INSTANTIATE_TEST_SUITE_P(
                  "null\\USERLIST.BBS"}),
     [](const auto& tested) { return std::string(tested.param.name); });
 
+// A regular file of length 0 that reads on all the same, as the files of /proc do: the program's
+// own pagemap gives 256 GiB. Converted, it would fill the disk with a list; shown, it would never
+// end. It is refused at its open as a device is.
+TEST_F(HostileEnvironment, AFileOfLengthZeroThatReadsOnIsRefusedAsADeviceIs) {
+  MIGRAL_SKIP_ON_WINDOWS_BUILD("the files of Linux's /proc");
+  const fs::path endless = "/proc/self/pagemap";
+  if (!fs::is_regular_file(endless) || fs::file_size(endless) != 0) {
+    GTEST_SKIP() << "no " << endless << " of length 0 here";
+  }
+  ProcessOptions conversion{.input = replies(endless.string(), "simplex")};
+  conversion.timeout = 20s;
+  const ProcessResult converted = run(conversion);
+  EXPECT_EQ(converted.error, report("F6202: OPEN", endless.string()));
+  EXPECT_EQ(converted.exitStatus, 1);
+  EXPECT_FALSE(fs::exists(dir / "simplex/USERLIST.BBS"));
+
+  for (const std::string option : {"--show-opus", "--show-simplex"}) {
+    SCOPED_TRACE(option);
+    ProcessOptions shown{.extraArguments = {option, endless.string()}};
+    shown.timeout = 20s;
+    const ProcessResult listing = run(shown);
+    EXPECT_EQ(listing.error, report("F6202: OPEN", endless.string()));
+    EXPECT_EQ(listing.exitStatus, 1);
+    EXPECT_EQ(listing.output, "");
+  }
+}
+
 // A descriptor of this process that the child gets as one of its standard streams.
 int openForChild(const fs::path& path, int flags) {
   const int descriptor = ::open(path.c_str(), flags | O_CLOEXEC, 0644);
@@ -307,6 +334,12 @@ TEST_F(HostileEnvironment, ASecondRunIntoAListInUseIsRefusedAndTheFirstFinishesW
   EXPECT_EQ(second.error, report("F6413: OPEN", "simplex\\USERLIST.BBS"));
   EXPECT_EQ(second.exitStatus, 1);
   EXPECT_EQ(second.output.find("USER 1"), std::string::npos) << "the second run converted";
+  // A dry run finds the list held as the run does, with the least hold the host has.
+  const ProcessResult rehearsed =
+      run({.input = replies("opus/USER.DAT", "simplex"), .extraArguments = {"--dry-run"}});
+  EXPECT_EQ(rehearsed.error, second.error);
+  EXPECT_EQ(rehearsed.exitStatus, 1);
+  EXPECT_EQ(rehearsed.output, second.output);
   std::string firstOutput;
   readUntil(output[0], firstOutput, "", deadlineIn(120s));
   ::close(output[0]);

@@ -106,6 +106,16 @@ INSTANTIATE_TEST_SUITE_P(
         ListFault{"NoReservationThroughAReadOnlyOpen", CallKind::reserveRoom,
                   HostError{HostCause::badHandle, EBADF}, true, "", true},
         ListFault{"FlushFails", CallKind::flushToDisk, ioError, true, "F6422", true},
+        // A file system that offers no flush (some FUSE and network volumes): every record is
+        // written, and left to the system.
+        ListFault{"FlushNotOffered", CallKind::flushToDisk,
+                  HostError{HostCause::notSupported, EOPNOTSUPP}, true, "", true},
+        ListFault{"FlushNotImplemented", CallKind::flushToDisk,
+                  HostError{HostCause::notSupported, ENOSYS}, false, "", true},
+        ListFault{"FlushNotTakenForThisFile", CallKind::flushToDisk,
+                  HostError{HostCause::invalidRequest, EINVAL}, true, "", true},
+        ListFault{"FlushFullMedium", CallKind::flushToDisk,
+                  HostError{HostCause::mediumFull, ENOSPC}, true, "F6422", true},
         ListFault{"FlushRefused", CallKind::flushToDisk, noPermission, true, "F6421", true},
         ListFault{"CloseFails", CallKind::close, ioError, true, "F6422", true},
         ListFault{"CloseRefused", CallKind::close, noPermission, false, "F6421", true},
@@ -117,6 +127,69 @@ INSTANTIATE_TEST_SUITE_P(
         ListFault{"FolderMayNotBeRead", CallKind::flushFolderOf, noPermission, false, "", true},
         ListFault{"FolderCannotBeFlushed", CallKind::flushFolderOf,
                   HostError{HostCause::invalidRequest, EINVAL}, false, "", true}),
+    [](const auto& tested) { return std::string(tested.param.name); });
+
+// The room free on the medium is asked for before any is taken: a list that cannot fit takes
+// none, and a list that holds its room already needs none.
+struct FreeRoom {
+  const char* name;
+  std::optional<std::string> listBefore;  // written, so that it holds its blocks
+  bool sparse;                            // the list before is all holes, as long as three records
+  std::uint64_t freeRoom;
+  std::int64_t needed;  // what the run asks the medium for; -1: nothing
+  bool converts;
+};
+
+void PrintTo(const FreeRoom& room, std::ostream* stream) {
+  *stream << room.name;
+}
+
+class RoomOnTheMedium : public ::testing::TestWithParam<FreeRoom> {};
+
+TEST_P(RoomOnTheMedium, IsAskedForBeforeAnyIsTaken) {
+  const FreeRoom& room = GetParam();
+  TempDir dir;
+  testing::writeFile(dir / "USER.DAT", testing::opusFile(users));
+  fs::create_directory(dir / "simplex");
+  const fs::path list = dir / "simplex" / "USERLIST.BBS";
+  if (room.listBefore) {
+    testing::writeFile(list, *room.listBefore);
+  } else if (room.sparse) {
+    testing::writeFile(list, "");
+    fs::resize_file(list, 3 * 152);
+  }
+  const std::string before = fs::exists(list) ? testing::readFile(list) : "";
+  TestHost host;
+  host.freeRoom = room.freeRoom;
+
+  const testing::RunEnd end = runOver(host, dir);
+
+  const auto asked = host.callsOf(CallKind::roomFor);
+  if (room.needed < 0) {
+    EXPECT_TRUE(asked.empty());
+  } else {
+    ASSERT_EQ(asked.size(), 1U);
+    EXPECT_EQ(static_cast<std::int64_t>(asked.front().size), room.needed);
+  }
+  if (room.converts) {
+    EXPECT_EQ(end.status, 0) << end.error;
+    EXPECT_EQ(testing::readFile(list), testing::simplexFile(users));
+    return;
+  }
+  EXPECT_EQ(end.status, 1);
+  EXPECT_EQ(end.error, writeReport("F6422", dir));
+  EXPECT_TRUE(host.callsOf(CallKind::reserveRoom).empty()) << "room was taken";
+  EXPECT_EQ(testing::readFile(list), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachList, RoomOnTheMedium,
+    ::testing::Values(
+        FreeRoom{"NewListThatFits", std::nullopt, false, 3 * 152, 3 * 152, true},
+        FreeRoom{"NewListOneByteShort", std::nullopt, false, 3 * 152 - 1, 3 * 152, false},
+        FreeRoom{"OldListThatHoldsItsRoom", std::string(3 * 152, 'o'), false, 0, -1, true},
+        FreeRoom{"ShorterOldListHoldsAPartOfIt", std::string(152, 'o'), false, 0, -1, true},
+        FreeRoom{"SparseOldListNeedsItsHoles", std::nullopt, true, 3 * 152 - 1, 3 * 152, false}),
     [](const auto& tested) { return std::string(tested.param.name); });
 
 // The lock held by another run is F6413 on OPEN, not a write failure.
@@ -158,10 +231,13 @@ TEST(ListOnTheMedium, ARunReservesOnceBeforeTheFirstRecordAndFlushesOnceBeforeTh
       listCalls.push_back(call.kind);
     }
   }
+  // The list's room is looked at before the reservation, and again before the flush, for room
+  // to give back past its end.
   EXPECT_EQ(listCalls,
-            (std::vector<CallKind>{CallKind::createNew, CallKind::lockAgainstWriters,
-                                   CallKind::reserveRoom, CallKind::write, CallKind::flushToDisk,
-                                   CallKind::flushFolderOf, CallKind::close}));
+            (std::vector<CallKind>{
+                CallKind::createNew, CallKind::lockAgainstWriters, CallKind::keepListForInterrupt,
+                CallKind::storageOf, CallKind::reserveRoom, CallKind::write, CallKind::storageOf,
+                CallKind::flushToDisk, CallKind::flushFolderOf, CallKind::close}));
   const auto reservations = host.callsOf(CallKind::reserveRoom);
   ASSERT_EQ(reservations.size(), 1U);
   EXPECT_EQ(reservations.front().offset, 4 * 152);
@@ -188,7 +264,8 @@ TEST(ListOnTheMedium, AnEmptySourceReservesNothing) {
 // the program; the records written stay.
 TEST(ListOnTheMedium, RoomForRecordsNeverWrittenIsGivenBackAfterAFailure) {
   TempDir dir;
-  testing::writeFile(dir / "USER.DAT", testing::opusFile(users));
+  // Room for more blocks than the two records written take.
+  testing::writeFile(dir / "USER.DAT", testing::opusFile(testing::numberedUsers(100)));
   fs::create_directory(dir / "simplex");
   TestHost host;
   int sourceReads = 0;
@@ -210,6 +287,30 @@ TEST(ListOnTheMedium, RoomForRecordsNeverWrittenIsGivenBackAfterAFailure) {
   EXPECT_TRUE(host.callsOf(CallKind::flushToDisk).empty())
       << "after a failure report the end of the program reports nothing more";
   EXPECT_EQ(testing::readFile(dir / "simplex" / "USERLIST.BBS").size(), 2U * 152);
+}
+
+// Only a person at a terminal is told that the file system could not confirm the records.
+TEST(ListOnTheMedium, AFlushTheFileSystemDoesNotOfferIsToldInTheClosingLine) {
+  for (const bool terminal : {false, true}) {
+    SCOPED_TRACE(terminal ? "on a terminal" : "on a file");
+    TempDir dir;
+    testing::writeFile(dir / "USER.DAT", testing::opusFile(users));
+    fs::create_directory(dir / "simplex");
+    TestHost host;
+    host.outputIsTerminal = terminal;
+    host.failing[CallKind::flushToDisk] = {HostCause::notSupported, EOPNOTSUPP};
+
+    const testing::RunEnd end = runOver(host, dir);
+
+    const std::string closing = " Converted 3 users into " +
+                                (dir / "simplex" / "USERLIST.BBS").string() +
+                                ", a new list. Its file system could not confirm that the records "
+                                "are on the medium.";
+    EXPECT_EQ(end.status, 0);
+    EXPECT_EQ(end.error, "");
+    EXPECT_EQ(end.output.ends_with(closing + "\r\n"), terminal) << end.output;
+    EXPECT_EQ(testing::readFile(dir / "simplex" / "USERLIST.BBS"), testing::simplexFile(users));
+  }
 }
 
 // A person at the terminal is told that the records may be lost, not that they are all there.

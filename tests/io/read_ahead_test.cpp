@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
@@ -140,8 +141,10 @@ TEST_F(RecordsInOrder, TakeABlockOfSixtyFourSlotsInOneReadWithNoPositioningCall)
   for (const auto& read : host.callsOf(CallKind::read)) {
     sizes.push_back(read.size);
   }
-  // Four blocks, the last one short, then the end.
-  EXPECT_EQ(sizes, (std::vector<std::size_t>(5, readAheadSize)));
+  // Four blocks, the last one short: the file ends for the reads where it ended at its open, so
+  // the last asks for what is left, and nothing is read past it.
+  EXPECT_EQ(sizes, (std::vector<std::size_t>{readAheadSize, readAheadSize, readAheadSize,
+                                             200 * slotSize - 3 * readAheadSize}));
   EXPECT_TRUE(host.callsOf(CallKind::seekFromStart).empty());
 }
 
@@ -203,6 +206,30 @@ TEST_F(RecordsInOrder, AFailureThatPassesWhenTheRecordIsReadAgainLosesNothing) {
     host.hookedReadLimit = std::nullopt;
     host.fileReadHook = unreadableStretch(place, place + 16, true);
     EXPECT_EQ(readAll(host, path, inOrder), whole) << place;
+  }
+}
+
+// A file that grows while it is read (another program appends to it, or it reads on past its
+// length as the files of /proc do) gives the records it held at its open, read in order or alone.
+TEST_F(RecordsInOrder, EndWhereTheFileEndedAtItsOpenWhateverIsAddedMeanwhile) {
+  for (const bool readInOrder : {true, false}) {
+    SCOPED_TRACE(readInOrder ? "in order" : "alone");
+    // The last hundred bytes are too few for a record until the file grows.
+    const std::string path = source(100 * slotSize + 100);
+    TestHost host;
+    host.hookedReadLimit = std::nullopt;
+    bool grown = false;
+    host.fileReadHook = [&](HostHandle, std::span<char>) -> std::optional<platform::Transfer> {
+      if (!grown) {
+        grown = true;
+        std::ofstream(path, std::ios::binary | std::ios::app) << numberedBytes(50 * slotSize);
+      }
+      return std::nullopt;
+    };
+    const Reading reading = readAll(host, path, readInOrder ? inOrder : alone);
+    EXPECT_TRUE(grown);
+    EXPECT_EQ(reading.records.size(), 100U);
+    EXPECT_EQ(reading.report, "");
   }
 }
 

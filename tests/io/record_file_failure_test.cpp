@@ -397,7 +397,8 @@ TEST_F(RecordFileFailures, AFullMediumKeepsTheRecordsWrittenBeforeIt) {
 }
 
 // Only what a failed write added is taken back: a list whose old end lies in the record that did
-// not fit keeps every byte up to that end, the new start of that record among them.
+// not fit keeps its length, and that record gets its old bytes back, so that it is either as it
+// was or new.
 TEST_F(RecordFileFailures, AFullMediumNeverCutsTheListBelowItsLengthBeforeTheRun) {
   constexpr std::size_t page = 4096;
   const ChildEnd end = writeOnASmallMedium(dir, 100, [this] {
@@ -414,10 +415,10 @@ TEST_F(RecordFileFailures, AFullMediumNeverCutsTheListBelowItsLengthBeforeTheRun
   }
   EXPECT_TRUE(endsWithReport(end, report("F6422: WRITE", "small\\USERLIST.BBS")));
   std::string expected;
-  for (int number = 1; expected.size() < page; ++number) {
+  for (int number = 1; expected.size() + targetSize <= page; ++number) {
     expected += targetRecord(number);
   }
-  expected.resize(page);
+  expected.resize(page, 'o');
   EXPECT_EQ(testing::readFile(dir / "kept.bbs"), expected);
 }
 

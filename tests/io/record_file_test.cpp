@@ -623,33 +623,33 @@ TEST_F(RecordFiles, ATornRecordThatCannotBeTakenBackIsToldAfterTheReport) {
       EXPECT_EQ(written, old);
     }
     EXPECT_EQ(report, expected);
-    EXPECT_EQ(host.callsOf(CallKind::truncateTo).size(), 1U);
+    // The give-back of the room past the end tries the cut-back once more, before the report.
+    EXPECT_EQ(host.callsOf(CallKind::truncateTo).size(), cutBackFails ? 2U : 1U);
   }
 }
 
 // A record number is 32 bits: a source with a slot past the last of them cannot be converted
 // whole, and ends with a read error once the records before it are read.
 TEST_F(RecordFiles, ASlotPastTheLastRecordNumberIsAReadError) {
-  testing::writeFile(dir / "S", slot(1));
   enterDirectory();
   for (const bool slotThere : {false, true}) {
     SCOPED_TRACE(slotThere ? "the source holds the slot" : "the source ends before it");
+    // A source of two tebibytes, all holes but for what the last slots hold: the last slot that
+    // a record number can name is whole, and the one after it has its prefix only where the case
+    // says so.
+    testing::writeFile(dir / "S", "");
+    std::error_code error;
+    std::filesystem::resize_file(
+        dir / "S", std::uintmax_t{lastRecordNumber} * slotSize + (slotThere ? prefixSize : 0),
+        error);
+    if (error) {
+      GTEST_SKIP() << "no sparse file of 2 TiB can be made here: " << error.message();
+    }
     TestHost host;
     platform::ScopedHost scoped(host);
     RecordFile& source = openRecordFile("S", slotSize, RecordFileUse::reading);
-    // The host stands in for a source of two tebibytes: the first read, of the last slot that a
-    // record number can name, finds it whole; the second finds the slot after it only where the
-    // case says so.
-    int reads = 0;
-    host.fileReadHook = [&](HostHandle, std::span<char> buffer) {
-      const bool pastTheLast = ++reads > 1;
-      return std::optional(
-          platform::Transfer{pastTheLast && !slotThere ? 0 : buffer.size(), HostCause::none});
-    };
     std::array<char, prefixSize> prefix{};
     ASSERT_TRUE(readRecord(source, lastRecordNumber, prefix));
-    EXPECT_EQ(host.callsOf(CallKind::seekFromStart, source.handle).back().offset,
-              std::int64_t{lastRecordNumber - 1} * std::int64_t{slotSize});
     if (slotThere) {
       EXPECT_EQ(reportOf(host, [&] { refuseRecordPastTheLastNumber(source, prefix); }),
                 "\r\nrun-time error F6500: READ(S)\r\n\r\n");
@@ -657,11 +657,23 @@ TEST_F(RecordFiles, ASlotPastTheLastRecordNumberIsAReadError) {
       refuseRecordPastTheLastNumber(source, prefix);
       EXPECT_EQ(host.error, "");
     }
-    EXPECT_EQ(reads, 2);
-    EXPECT_EQ(host.callsOf(CallKind::seekFromStart, source.handle).size(), 1U)
-        << "the slot after the last number follows it, with no positioning call between";
+    // The file ends for the reads where it ended at its open: past the last slot there is
+    // nothing to read unless the slot after it is there.
+    EXPECT_EQ(host.callsOf(CallKind::read, source.handle).size(), slotThere ? 2U : 1U);
+    // The slot after the last number follows it, with no positioning call between; a short
+    // one leaves the file at its slot's end after it, as every short last slot does.
+    std::vector<std::int64_t> seeks;
+    for (const auto& seek : host.callsOf(CallKind::seekFromStart, source.handle)) {
+      seeks.push_back(seek.offset);
+    }
+    std::vector<std::int64_t> expectedSeeks = {std::int64_t{lastRecordNumber - 1} * slotSize};
+    if (slotThere) {
+      expectedSeeks.push_back((std::int64_t{lastRecordNumber} + 1) * slotSize);
+    }
+    EXPECT_EQ(seeks, expectedSeeks);
     closeAllRecordFiles();
   }
+  std::filesystem::remove(dir / "S");
 }
 
 TEST_F(RecordFiles, EveryReadFailureIsAReadError) {

@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "io/program_end.hpp"
@@ -162,8 +163,16 @@ TEST_F(UserListing, WhatEndsTheProgramWhileThePagerRunsComesAfterThePager) {
 }
 
 // The host stands in for a file of record numbers up to the last: from where the listing begins
-// on, blank slots up to its end.
-void standInForAFileOfTheLastRecords(TestHost& host, std::int64_t fileEnd) {
+// on, blank slots up to its end. The file itself is made that long, all holes, since a file that
+// is only read ends for its reads where it ended at its open; false where no such file can be
+// made here.
+bool standInForAFileOfTheLastRecords(TestHost& host, const std::string& name,
+                                     std::int64_t fileEnd) {
+  std::error_code error;
+  std::filesystem::resize_file(name, static_cast<std::uintmax_t>(fileEnd), error);
+  if (error) {
+    return false;
+  }
   auto position = std::make_shared<std::int64_t>(0);
   auto seeksSeen = std::make_shared<std::size_t>(0);
   host.fileReadHook = [&host, position, seeksSeen, fileEnd](HostHandle handle,
@@ -179,6 +188,7 @@ void standInForAFileOfTheLastRecords(TestHost& host, std::int64_t fileEnd) {
     *position += static_cast<std::int64_t>(bytes);
     return std::optional(Transfer{bytes, HostCause::none});
   };
+  return true;
 }
 
 // Record numbers are 32 bits wide, as the conversion's: the listing shows every record up to
@@ -191,7 +201,10 @@ TEST_F(UserListing, ARecordPastTheLastRecordNumberIsAReadErrorOnceTheRecordsBefo
       SCOPED_TRACE(std::string(oneMore ? "a slot past the last number" : "no slot past it") +
                    (format == ListingFormat::csv ? ", CSV" : ", the table"));
       TestHost host;
-      standInForAFileOfTheLastRecords(host, (std::int64_t{last} + (oneMore ? 1 : 0)) * slot);
+      if (!standInForAFileOfTheLastRecords(host, source,
+                                           (std::int64_t{last} + (oneMore ? 1 : 0)) * slot)) {
+        GTEST_SKIP() << "no sparse file of 2 TiB can be made here";
+      }
       std::optional<int> status;
       {
         platform::ScopedHost scoped(host);

@@ -1,6 +1,7 @@
 #include "support/test_host.hpp"
 
 #include <algorithm>
+#include <cerrno>
 
 #include "io/record_file.hpp"
 #include "program.hpp"
@@ -29,9 +30,18 @@ void TestHost::record(HostCall call) {
   calls.push_back(std::move(call));
 }
 
-std::optional<platform::HostError> TestHost::failure(CallKind kind) const {
+std::optional<platform::HostError> TestHost::failure(CallKind kind) {
   const auto found = failing.find(kind);
-  return found == failing.end() ? std::nullopt : std::optional(found->second);
+  if (found == failing.end()) {
+    return std::nullopt;
+  }
+  if (const auto counted = failingCalls.find(kind); counted != failingCalls.end()) {
+    if (counted->second == 0) {
+      return std::nullopt;
+    }
+    --counted->second;
+  }
+  return found->second;
 }
 
 platform::HostError TestHost::unlessFailing(CallKind kind,
@@ -238,6 +248,138 @@ std::vector<platform::FolderEntry> TestHost::listFolder(std::string_view name,
   return platform::systemHost().listFolder(name, origin);
 }
 
+HostHandle TestHost::openReaderOf(HostHandle handle) {
+  const HostHandle reader = platform::systemHost().openReaderOf(handle);
+  record({.kind = CallKind::openReaderOf, .handle = reader});
+  return reader;
+}
+
+Transfer TestHost::readAt(HostHandle handle, std::uint64_t offset, std::span<char> buffer) {
+  record({.kind = CallKind::readAt,
+          .handle = handle,
+          .size = buffer.size(),
+          .offset = static_cast<std::int64_t>(offset)});
+  if (const auto found = failingTransfers.find(CallKind::readAt); found != failingTransfers.end()) {
+    return {0, found->second.cause, found->second.systemError};
+  }
+  return platform::systemHost().readAt(handle, offset, buffer);
+}
+
+Transfer TestHost::writeAt(HostHandle handle, std::uint64_t offset, std::span<const char> bytes) {
+  record({.kind = CallKind::writeAt,
+          .handle = handle,
+          .size = bytes.size(),
+          .offset = static_cast<std::int64_t>(offset)});
+  if (const auto found = failingTransfers.find(CallKind::writeAt);
+      found != failingTransfers.end()) {
+    return {0, found->second.cause, found->second.systemError};
+  }
+  return platform::systemHost().writeAt(handle, offset, bytes);
+}
+
+std::optional<platform::FileStorage> TestHost::storageOf(HostHandle handle) {
+  record({.kind = CallKind::storageOf, .handle = handle});
+  return platform::systemHost().storageOf(handle);
+}
+
+platform::HostError TestHost::roomFor(const platform::HostName& name, std::uint64_t bytes) {
+  record({.kind = CallKind::roomFor, .size = static_cast<std::size_t>(bytes), .name = name.path});
+  if (freeRoom) {
+    return *freeRoom < bytes ? platform::HostError{HostCause::mediumFull, ENOSPC}
+                             : platform::HostError{};
+  }
+  return platform::systemHost().roomFor(name, bytes);
+}
+
+void TestHost::keepListForInterrupt(HostHandle handle) {
+  record({.kind = CallKind::keepListForInterrupt, .handle = handle});
+  keptList = handle;
+}
+
+// The system's host does it on the real file, as at the end of the process.
+void TestHost::settleFilesAtInterrupt() {
+  record({.kind = CallKind::settleFilesAtInterrupt, .handle = keptList});
+  platform::Host& system = platform::systemHost();
+  system.keepListForInterrupt(keptList);
+  system.keepCopyForInterrupt(keptCopy);
+  system.settleFilesAtInterrupt();
+  system.keepListForInterrupt(HostHandle{});
+  system.keepCopyForInterrupt(platform::HostName{});
+}
+
+void TestHost::keepCopyForInterrupt(const platform::HostName& name) {
+  record({.kind = CallKind::keepCopyForInterrupt, .name = name.path});
+  keptCopy = name;
+}
+
+platform::OpenResult TestHost::createCopyFile(const platform::HostName& name) {
+  if (const auto injected = failure(CallKind::createCopyFile)) {
+    record({.kind = CallKind::createCopyFile, .name = name.path});
+    return {.handle = HostHandle{}, .cause = injected->cause, .systemError = injected->systemError};
+  }
+  const auto result = platform::systemHost().createCopyFile(name);
+  record({.kind = CallKind::createCopyFile, .handle = result.handle, .name = name.path});
+  return result;
+}
+
+platform::HostError TestHost::cloneFile(HostHandle original, HostHandle copy) {
+  record({.kind = CallKind::cloneFile, .handle = copy});
+  return unlessFailing(CallKind::cloneFile,
+                       [&] { return platform::systemHost().cloneFile(original, copy); });
+}
+
+platform::CopyOutcome TestHost::copyFileBytes(HostHandle original, HostHandle copy,
+                                              std::uint64_t length) {
+  record({.kind = CallKind::copyFileBytes,
+          .handle = copy,
+          .offset = static_cast<std::int64_t>(length)});
+  if (copyFailsAfter && *copyFailsAfter < length) {
+    platform::systemHost().copyFileBytes(original, copy, *copyFailsAfter);
+    return copyFailure;
+  }
+  return platform::systemHost().copyFileBytes(original, copy, length);
+}
+
+platform::HostError TestHost::finishCopy(HostHandle original, HostHandle copy) {
+  record({.kind = CallKind::finishCopy, .handle = copy});
+  return unlessFailing(CallKind::finishCopy,
+                       [&] { return platform::systemHost().finishCopy(original, copy); });
+}
+
+platform::HostError TestHost::renameFile(const platform::HostName& from,
+                                         const platform::HostName& to) {
+  record({.kind = CallKind::renameFile, .name = from.path + " -> " + to.path});
+  return unlessFailing(CallKind::renameFile,
+                       [&] { return platform::systemHost().renameFile(from, to); });
+}
+
+platform::HostError TestHost::removeFile(const platform::HostName& name) {
+  record({.kind = CallKind::removeFile, .name = name.path});
+  return unlessFailing(CallKind::removeFile,
+                       [&] { return platform::systemHost().removeFile(name); });
+}
+
+platform::HostError TestHost::checkCreate(const platform::HostName& name) {
+  record({.kind = CallKind::checkCreate, .name = name.path});
+  return unlessFailing(CallKind::checkCreate,
+                       [&] { return platform::systemHost().checkCreate(name); });
+}
+
+platform::WriteCheck TestHost::checkWriteAccess(const platform::HostName& name) {
+  record({.kind = CallKind::checkWriteAccess, .name = name.path});
+  platform::WriteCheck check = platform::systemHost().checkWriteAccess(name);
+  if (const auto injected = failure(CallKind::checkWriteAccess)) {
+    check.refusal = *injected;
+  }
+  return check;
+}
+
+platform::HostError TestHost::testHoldAgainstWriters(HostHandle handle) {
+  record({.kind = CallKind::testHoldAgainstWriters, .handle = handle});
+  return unlessFailing(CallKind::testHoldAgainstWriters,
+                       [&] { return platform::systemHost().testHoldAgainstWriters(handle); });
+}
+
 bool TestHost::sameFile(HostHandle first, HostHandle second) {
   return platform::systemHost().sameFile(first, second);
 }
@@ -279,10 +421,14 @@ bool TestHost::endPager() {
 RunEnd runConversionOver(TestHost& host, const std::filesystem::path& source,
                          const std::filesystem::path& folder) {
   host.inputChunks = {source.string() + "\r\n" + folder.string() + "\r\n"};
+  return runProgramOver(host, {});
+}
+
+RunEnd runProgramOver(TestHost& host, const std::vector<std::string_view>& arguments) {
   platform::ScopedHost scoped(host);
   RunEnd end;
   try {
-    runProgram({});
+    runProgram(arguments);
   } catch (const ProgramExit& exit) {
     end.status = exit.status;
   } catch (const ProgramInterrupted& interrupted) {

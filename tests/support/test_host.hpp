@@ -45,6 +45,23 @@ enum class CallKind {
   flushFolderOf,
   close,
   discardTypedInput,
+  openReaderOf,
+  readAt,
+  writeAt,
+  storageOf,
+  roomFor,
+  keepListForInterrupt,
+  settleFilesAtInterrupt,
+  keepCopyForInterrupt,
+  createCopyFile,
+  cloneFile,
+  copyFileBytes,
+  finishCopy,
+  renameFile,
+  removeFile,
+  checkCreate,
+  checkWriteAccess,
+  testHoldAgainstWriters,
   startPager,
   endPager,
 };
@@ -109,9 +126,25 @@ class TestHost : public platform::Host {
   std::optional<std::size_t> hookedReadLimit = 1024;
 
   // A call of one of these kinds gives the error and does not reach the system: lockAgainstWriters,
-  // reserveRoom, giveBackRoom, truncateTo, flushToDisk, flushFolderOf and close (which closes the
-  // handle all the same, as a failed close does).
+  // reserveRoom, giveBackRoom, truncateTo, flushToDisk, flushFolderOf, close (which closes the
+  // handle all the same, as a failed close does), the calls of a copy and of a dry run's checks
+  // that give an error (createCopyFile, cloneFile, finishCopy, renameFile, removeFile,
+  // checkCreate, checkWriteAccess as its refusal, testHoldAgainstWriters).
   std::map<CallKind, platform::HostError> failing;
+  // Of a kind that `failing` names, only the first so many calls fail, where a count is given.
+  std::map<CallKind, int> failingCalls;
+
+  // A call of these kinds gives the error, no byte moved: readAt, writeAt; otherwise they reach
+  // the system.
+  std::map<CallKind, platform::HostError> failingTransfers;
+  // The room free on every medium, in place of the system's; nothing: the system's.
+  std::optional<std::uint64_t> freeRoom;
+  // The list kept for an interrupt's end, as the host would keep it, and the copy.
+  platform::HostHandle keptList{};
+  platform::HostName keptCopy{};
+  // A copy's bytes stop after this many, for the cause of copyFailure, on the side it names.
+  std::optional<std::uint64_t> copyFailsAfter;
+  platform::CopyOutcome copyFailure{};
 
   // Names the host keeps for its devices, as Windows keeps COM2.
   std::vector<std::string> deviceNames;
@@ -163,6 +196,27 @@ class TestHost : public platform::Host {
   platform::HostError giveBackRoom(platform::HostHandle handle, std::uint64_t length) override;
   platform::HostError flushToDisk(platform::HostHandle handle) override;
   platform::HostError flushFolderOf(const platform::HostName& name) override;
+  platform::HostHandle openReaderOf(platform::HostHandle handle) override;
+  platform::Transfer readAt(platform::HostHandle handle, std::uint64_t offset,
+                            std::span<char> buffer) override;
+  platform::Transfer writeAt(platform::HostHandle handle, std::uint64_t offset,
+                             std::span<const char> bytes) override;
+  std::optional<platform::FileStorage> storageOf(platform::HostHandle handle) override;
+  platform::HostError roomFor(const platform::HostName& name, std::uint64_t bytes) override;
+  void keepListForInterrupt(platform::HostHandle handle) override;
+  void settleFilesAtInterrupt() override;
+  void keepCopyForInterrupt(const platform::HostName& name) override;
+  platform::OpenResult createCopyFile(const platform::HostName& name) override;
+  platform::HostError cloneFile(platform::HostHandle original, platform::HostHandle copy) override;
+  platform::CopyOutcome copyFileBytes(platform::HostHandle original, platform::HostHandle copy,
+                                      std::uint64_t length) override;
+  platform::HostError finishCopy(platform::HostHandle original, platform::HostHandle copy) override;
+  platform::HostError renameFile(const platform::HostName& from,
+                                 const platform::HostName& to) override;
+  platform::HostError removeFile(const platform::HostName& name) override;
+  platform::HostError checkCreate(const platform::HostName& name) override;
+  platform::WriteCheck checkWriteAccess(const platform::HostName& name) override;
+  platform::HostError testHoldAgainstWriters(platform::HostHandle handle) override;
   bool sameFile(platform::HostHandle first, platform::HostHandle second) override;
   platform::HostError close(platform::HostHandle handle) override;
   // The real host's words, so that a test sees what an operator would.
@@ -187,7 +241,7 @@ class TestHost : public platform::Host {
  private:
   void record(HostCall call);
   // The error the test gave calls of the kind, if it gave one.
-  std::optional<platform::HostError> failure(CallKind kind) const;
+  std::optional<platform::HostError> failure(CallKind kind);
   // The call on the system's host, unless the test gave calls of the kind an error.
   platform::HostError unlessFailing(CallKind kind,
                                     const std::function<platform::HostError()>& call);
@@ -204,8 +258,13 @@ struct RunEnd {
   std::string error;
 };
 
+// One whole run of the program over the host, with the arguments; the host's input gives what
+// they do not. After an interrupt's end the record files are closed, as the process's end closes
+// them.
+RunEnd runProgramOver(TestHost& host, const std::vector<std::string_view>& arguments);
+
 // One whole run of the program over the host, its replies naming the source file and the list's
-// folder. After an interrupt's end the record files are closed, as the process's end closes them.
+// folder.
 RunEnd runConversionOver(TestHost& host, const std::filesystem::path& source,
                          const std::filesystem::path& folder);
 

@@ -1,0 +1,271 @@
+// The backup of a list: its name by the control and the folder's entries, as GNU cp and mv name
+// theirs, and a copy that cannot be made, which leaves no file and the list as it was. The copy
+// itself runs over a test host, on real files.
+
+#include "io/list_backup.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/temp_dir.hpp"
+#include "support/test_host.hpp"
+#include "support/user_records.hpp"
+
+namespace migral::io {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::FolderEntry;
+using platform::HostCause;
+using platform::HostError;
+using testing::CallKind;
+using testing::TempDir;
+using testing::TestHost;
+
+TEST(BackupControls, AreGnusWordsAndTheirUnambiguousAbbreviations) {
+  struct Case {
+    std::string_view word;
+    std::optional<BackupControl> control;
+  };
+  const Case cases[] = {
+      {"none", BackupControl::none},
+      {"off", BackupControl::none},
+      {"numbered", BackupControl::numbered},
+      {"t", BackupControl::numbered},
+      {"existing", BackupControl::existing},
+      {"nil", BackupControl::existing},
+      {"simple", BackupControl::simple},
+      {"never", BackupControl::simple},
+      {"nu", BackupControl::numbered},
+      {"no", BackupControl::none},
+      {"ne", BackupControl::simple},
+      {"ni", BackupControl::existing},
+      {"e", BackupControl::existing},
+      {"s", BackupControl::simple},
+      {"o", BackupControl::none},
+      {"simp", BackupControl::simple},
+      // "n" begins words of four controls; nothing begins with "x"; no other letter case.
+      {"n", std::nullopt},
+      {"x", std::nullopt},
+      {"", std::nullopt},
+      {"Numbered", std::nullopt},
+      {"numbered2", std::nullopt},
+  };
+  for (const Case& tried : cases) {
+    EXPECT_EQ(backupControlNamed(tried.word), tried.control) << "'" << tried.word << "'";
+  }
+}
+
+TEST(BackupSuffixes, AreTakenAsGivenUnlessTheyCannotEndAName) {
+  EXPECT_EQ(backupSuffix(".bak"), ".bak");
+  EXPECT_EQ(backupSuffix("~"), "~");
+  EXPECT_EQ(backupSuffix(""), "~");
+  EXPECT_EQ(backupSuffix("old/"), "~");
+  EXPECT_EQ(backupSuffix("\\old"), "~");
+}
+
+TEST(BackupNames, FollowTheControlAndTheNumbersInTheFolder) {
+  struct Case {
+    const char* label;
+    BackupControl control;
+    std::vector<std::string> entries;
+    std::optional<std::string> tail;
+  };
+  const std::vector<std::string> noBackups = {"USERLIST.BBS", "USER.DAT", "USERLIST.BBS~"};
+  // Only "NAME.~N~" of this list with a number without leading zeros counts, letter case ignored.
+  const std::vector<std::string> numbers = {
+      "USERLIST.BBS",      "USERLIST.BBS.~1~",   "userlist.bbs.~7~",
+      "USERLIST.BBS.~07~", "USERLIST.BBS.~12a~", "USERLIST.BBS.~99",
+      "OTHER.BBS.~40~",    "USERLIST.BBS.~~",    "USERLIST.BBSX.~50~"};
+  const Case cases[] = {
+      {"None", BackupControl::none, numbers, std::nullopt},
+      {"SimpleWithNumbersThere", BackupControl::simple, numbers, "~"},
+      {"FirstNumbered", BackupControl::numbered, noBackups, ".~1~"},
+      {"NextNumbered", BackupControl::numbered, numbers, ".~8~"},
+      {"ExistingWithoutNumbers", BackupControl::existing, noBackups, "~"},
+      {"ExistingWithNumbers", BackupControl::existing, numbers, ".~8~"},
+  };
+  for (const Case& tried : cases) {
+    SCOPED_TRACE(tried.label);
+    std::vector<FolderEntry> entries;
+    for (const std::string& name : tried.entries) {
+      entries.push_back({name, false});
+    }
+    EXPECT_EQ(backupTail("simplex\\USERLIST.BBS",
+                         BackupRequest{.control = tried.control, .suffix = "~"}, entries),
+              tried.tail);
+  }
+}
+
+// A copy that cannot be made leaves no file of it and ends the run before any record, with the
+// report a list of the backup's name would give; the list is as it was.
+struct CopyFault {
+  const char* name;
+  CallKind call;
+  HostError error;
+  bool copyReadFails;  // with copyFileBytes: the list's side fails
+  std::string report;  // LIST stands for the list's name
+};
+
+void PrintTo(const CopyFault& fault, std::ostream* stream) {
+  *stream << fault.name;
+}
+
+class BackupThatCannotBeMade : public ::testing::TestWithParam<CopyFault> {};
+
+TEST_P(BackupThatCannotBeMade, LeavesNoFileAndTheListAsItWas) {
+  const CopyFault& fault = GetParam();
+  TempDir dir;
+  const auto users = testing::numberedUsers(3);
+  testing::writeFile(dir / "USER.DAT", testing::opusFile(users));
+  fs::create_directory(dir / "simplex");
+  const fs::path list = dir / "simplex" / "USERLIST.BBS";
+  const std::string old(10 * 152, 'o');
+  testing::writeFile(list, old);
+  TestHost host;
+  host.environment = {{"VERSION_CONTROL", "simple"}};
+  // Copied, not cloned, so that the copy can fail part way.
+  host.failing[CallKind::cloneFile] = {HostCause::notSupported, EOPNOTSUPP};
+  if (fault.call == CallKind::copyFileBytes) {
+    host.copyFailsAfter = 500;
+    host.copyFailure = {.error = fault.error, .readingFailed = fault.copyReadFails};
+  } else if (fault.call == CallKind::roomFor) {
+    host.freeRoom = 1000;
+  } else {
+    host.failing[fault.call] = fault.error;
+  }
+
+  host.inputChunks = {(dir / "USER.DAT").string() + "\r\n" + (dir / "simplex").string() + "\r\n"};
+  const testing::RunEnd end = testing::runProgramOver(host, {"-b"});
+
+  std::string report = fault.report;
+  const std::string listName = (dir / "simplex").string() + "\\USERLIST.BBS";
+  report.replace(report.find("LIST"), 4, listName);
+  EXPECT_EQ(end.status, 1);
+  EXPECT_EQ(end.error, "\r\nrun-time error " + report + "\r\n\r\n");
+  EXPECT_EQ(testing::readFile(list), old);
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(dir / "simplex")) {
+    left.push_back(entry.path().filename().string());
+  }
+  EXPECT_EQ(left, std::vector<std::string>{"USERLIST.BBS"}) << "a file of the copy was left";
+  EXPECT_TRUE(host.callsOf(CallKind::reserveRoom).empty()) << "room was reserved after all";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachStep, BackupThatCannotBeMade,
+    ::testing::Values(
+        CopyFault{"CopyCannotBeCreated", CallKind::createCopyFile,
+                  HostError{HostCause::noPermission, EACCES}, false, "F6414: OPEN(LIST~)"},
+        CopyFault{"NoRoomForTheCopy", CallKind::roomFor, HostError{}, false, "F6422: WRITE(LIST~)"},
+        CopyFault{"MediumFillsDuringTheCopy", CallKind::copyFileBytes,
+                  HostError{HostCause::mediumFull, ENOSPC}, false, "F6422: WRITE(LIST~)"},
+        CopyFault{"ListCannotBeReadForTheCopy", CallKind::copyFileBytes,
+                  HostError{HostCause::ioError, EIO}, true, "F6500: READ(LIST)"},
+        CopyFault{"CopyCannotBePutOnTheMedium", CallKind::finishCopy,
+                  HostError{HostCause::ioError, EIO}, false, "F6422: WRITE(LIST~)"},
+        CopyFault{"CopyCannotBeRenamed", CallKind::renameFile,
+                  HostError{HostCause::isFolder, EISDIR}, false, "F6414: OPEN(LIST~)"}),
+    [](const auto& tested) { return std::string(tested.param.name); });
+
+// An interrupt while the copy is made removes it: a backup is whole or not there.
+TEST(BackupInterrupted, LeavesNoCopyAndTheListAsItWas) {
+  TempDir dir;
+  testing::writeFile(dir / "USER.DAT", testing::opusFile(testing::numberedUsers(3)));
+  fs::create_directory(dir / "simplex");
+  const std::string old(10 * 152, 'o');
+  testing::writeFile(dir / "simplex" / "USERLIST.BBS", old);
+
+  class InterruptedCopy : public TestHost {
+   public:
+    platform::CopyOutcome copyFileBytes(platform::HostHandle original, platform::HostHandle copy,
+                                        std::uint64_t length) override {
+      TestHost::copyFileBytes(original, copy, length);
+      interruptHandler(platform::HostInterrupt{2});
+      return {};
+    }
+  } host;
+  host.failing[CallKind::cloneFile] = {HostCause::notSupported, EOPNOTSUPP};
+  host.inputChunks = {(dir / "USER.DAT").string() + "\r\n" + (dir / "simplex").string() + "\r\n"};
+  const testing::RunEnd end = testing::runProgramOver(host, {"--backup=numbered"});
+
+  EXPECT_EQ(end.interrupt, 2);
+  EXPECT_EQ(end.error, "\r\nmigral: interrupted; records written to " + (dir / "simplex").string() +
+                           "\\USERLIST.BBS: 0, the records after them are as they were\r\n");
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(dir / "simplex")) {
+    left.push_back(entry.path().filename().string());
+  }
+  EXPECT_EQ(left, std::vector<std::string>{"USERLIST.BBS"});
+  EXPECT_EQ(testing::readFile(dir / "simplex" / "USERLIST.BBS"), old);
+}
+
+// A clone takes no room of its own: the room is asked for the list's records alone, and no byte
+// is copied.
+TEST(BackupCloned, CopiesNoByteAndAsksNoRoomForTheCopy) {
+  TempDir dir;
+  const auto users = testing::numberedUsers(3);
+  testing::writeFile(dir / "USER.DAT", testing::opusFile(users));
+  fs::create_directory(dir / "simplex");
+  const std::string old(10 * 152, 'o');
+  testing::writeFile(dir / "simplex" / "USERLIST.BBS", old);
+
+  // A host whose file system clones: the clone is made of the bytes here.
+  class CloningHost : public TestHost {
+   public:
+    platform::HostError cloneFile(platform::HostHandle original,
+                                  platform::HostHandle copy) override {
+      TestHost::cloneFile(original, copy);
+      platform::systemHost().copyFileBytes(original, copy, 10 * 152);
+      return {};
+    }
+  } host;
+  host.inputChunks = {(dir / "USER.DAT").string() + "\r\n" + (dir / "simplex").string() + "\r\n"};
+  const testing::RunEnd end = testing::runProgramOver(host, {"--backup=simple"});
+
+  ASSERT_EQ(end.status, 0) << end.error;
+  EXPECT_TRUE(host.callsOf(CallKind::copyFileBytes).empty());
+  for (const testing::HostCall& asked : host.callsOf(CallKind::roomFor)) {
+    EXPECT_LT(asked.size, old.size()) << "the copy was counted";
+  }
+  EXPECT_EQ(testing::readFile(dir / "simplex" / "USERLIST.BBS~"), old);
+}
+
+// On a terminal one line after "Creating SIMPLEX:" names the backup; a file or a pipe gets the
+// dialogue's bytes alone.
+TEST(BackupMade, IsNamedOnATerminal) {
+  TempDir dir;
+  testing::writeFile(dir / "USER.DAT", testing::opusFile(testing::numberedUsers(3)));
+  fs::create_directory(dir / "simplex");
+  const fs::path list = dir / "simplex" / "USERLIST.BBS";
+  const std::string listName = (dir / "simplex").string() + "\\USERLIST.BBS";
+  for (const bool terminal : {false, true}) {
+    SCOPED_TRACE(terminal ? "on a terminal" : "on a file");
+    testing::writeFile(list, std::string(20 * 152, 'o'));
+    fs::remove(dir / "simplex" / "USERLIST.BBS~");
+    TestHost host;
+    host.outputIsTerminal = terminal;
+    host.inputChunks = {(dir / "USER.DAT").string() + "\r\n" + (dir / "simplex").string() + "\r\n"};
+    const testing::RunEnd end = testing::runProgramOver(host, {"--backup=simple"});
+    ASSERT_EQ(end.status, 0) << end.error;
+    const std::string creating = " Creating SIMPLEX: " + listName;
+    const std::size_t at = end.output.find(creating);
+    ASSERT_NE(at, std::string::npos);
+    // Named as a person pastes it back: the "~" is quoted for the shells.
+    const std::string backupLine = "\r\n Copied the old list to '" +
+                                   (dir / "simplex" / "USERLIST.BBS~").string() +
+                                   "' first.\r\n          1 USER 1";
+    EXPECT_EQ(end.output.compare(at + creating.size(), backupLine.size(), backupLine) == 0,
+              terminal)
+        << end.output;
+    EXPECT_TRUE(fs::exists(dir / "simplex" / "USERLIST.BBS~"));
+  }
+}
+
+}  // namespace
+}  // namespace migral::io
