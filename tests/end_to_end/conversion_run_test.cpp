@@ -615,6 +615,18 @@ class LongRun : public ConversionRun {
   static inline std::string oldList;
 };
 
+// The name of each interrupting signal's case.
+std::string nameOfTheSignal(const ::testing::TestParamInfo<int>& tested) {
+  switch (tested.param) {
+    case SIGINT:
+      return "Interrupt";
+    case SIGTERM:
+      return "Terminate";
+    default:
+      return "HangUp";
+  }
+}
+
 class InterruptedRun : public LongRun, public ::testing::WithParamInterface<int> {};
 
 TEST_P(InterruptedRun, TellsHowManyRecordsTheListHoldsAndEndsAsTheSignalWould) {
@@ -653,16 +665,7 @@ TEST_P(InterruptedRun, TellsHowManyRecordsTheListHoldsAndEndsAsTheSignalWould) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EverySignal, InterruptedRun, ::testing::Values(SIGINT, SIGTERM, SIGHUP),
-                         [](const auto& tested) {
-                           switch (tested.param) {
-                             case SIGINT:
-                               return std::string("Interrupt");
-                             case SIGTERM:
-                               return std::string("Terminate");
-                             default:
-                               return std::string("HangUp");
-                           }
-                         });
+                         nameOfTheSignal);
 
 // Whether a file holds room on its medium past its end: more blocks than its length takes.
 bool holdsRoomPastItsEnd(const fs::path& file) {
@@ -721,16 +724,7 @@ TEST_P(InterruptedNewList, KeepsNoRoomPastTheRecordsWritten) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EverySignal, InterruptedNewList,
-                         ::testing::Values(SIGINT, SIGTERM, SIGHUP), [](const auto& tested) {
-                           switch (tested.param) {
-                             case SIGINT:
-                               return std::string("Interrupt");
-                             case SIGTERM:
-                               return std::string("Terminate");
-                             default:
-                               return std::string("HangUp");
-                           }
-                         });
+                         ::testing::Values(SIGINT, SIGTERM, SIGHUP), nameOfTheSignal);
 
 // A run killed outright leaves its reservation behind; the next run that ends well on that list
 // gives it back, though it writes only a few records of it.
