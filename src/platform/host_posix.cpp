@@ -184,10 +184,11 @@ int openFlags(FileAccess access) {
   return O_RDONLY;
 }
 
-OpenResult openDescriptor(const std::string& path, int flags) {
+// A file that O_CREAT makes gets the mode less the process's file mask.
+OpenResult openDescriptor(const std::string& path, int flags, mode_t mode = 0666) {
   int descriptor = -1;
   do {
-    descriptor = ::open(path.c_str(), flags | O_NOCTTY | O_CLOEXEC, 0666);
+    descriptor = ::open(path.c_str(), flags | O_NOCTTY | O_CLOEXEC, mode);
   } while (descriptor < 0 && errno == EINTR);
   if (descriptor < 0) {
     return openFailure();
@@ -325,6 +326,10 @@ volatile sig_atomic_t keptList = -1;
 // only then.
 std::string keptCopyPath;
 volatile sig_atomic_t keptCopy = 0;
+
+// A copy of a list holds the list's bytes before finishCopy gives it the list's bits: no one but
+// the owner may open it meanwhile, whatever the list lets others do.
+constexpr mode_t ownerOnlyMode = 0600;
 
 // st_blocks counts in these, whatever the file system's own block.
 constexpr std::uint64_t statBlockUnit = 512;
@@ -717,7 +722,8 @@ class PosixHost final : public Host {
     if (!name.reachable) {
       return {.handle = HostHandle{}, .cause = HostCause::invalidName};
     }
-    OpenResult created = openDescriptor(name.path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW);
+    OpenResult created =
+        openDescriptor(name.path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, ownerOnlyMode);
     if (created.cause == HostCause::notFound) {
       created.cause = HostCause::folderNotFound;
     }
