@@ -274,13 +274,16 @@ std::map<std::string, EntryState> treeOf(const fs::path& root) {
   for (const auto& entry : fs::recursive_directory_iterator(root)) {
     struct stat status {};
     ::lstat(entry.path().c_str(), &status);
+    std::error_code noFile;
     const auto nanoseconds = [](const timespec& time) {
       return std::int64_t{time.tv_sec} * 1'000'000'000 + time.tv_nsec;
     };
-    tree[fs::relative(entry.path(), root).string()] = {
+    // Lexically: a link is an entry under its own name, not under its target's.
+    tree[entry.path().lexically_relative(root).string()] = {
         .type = entry.symlink_status().type(),
         .mode = status.st_mode,
-        .bytes = entry.is_regular_file() ? readFile(entry.path()) : "",
+        // A link into a loop leads to no file, and to no bytes.
+        .bytes = entry.is_regular_file(noFile) ? readFile(entry.path()) : "",
         .modified = nanoseconds(status.st_mtim),
         .changed = nanoseconds(status.st_ctim),
     };
