@@ -128,6 +128,19 @@ HostName partialNameTaken(const BackupNames& names, Attempt attempt) {
   }
 }
 
+// The copy is created without following a link (createCopyFile): a link of its name takes the
+// name as a file does, wherever it leads, and the next name is tried.
+HostError takenAsTheCopysCreateTakesIt(const HostError& refusal) {
+  switch (refusal.cause) {
+    case HostCause::linkLeadsNowhere:
+    case HostCause::linkLoop:
+    case HostCause::otherUsersLink:
+      return {.cause = HostCause::exists};
+    default:
+      return refusal;
+  }
+}
+
 // Only a list that holds a byte and will be written is copied; one that could only be opened for
 // reading has its first write refused.
 bool wantsBackup(const RecordFile& list, const BackupRequest& request, std::int32_t records) {
@@ -290,7 +303,9 @@ std::optional<std::string> rehearseBackUpList(RecordFile& list, const BackupRequ
   }
   const BackupNames& names = plan->names;
   platform::Host& host = platform::host();
-  partialNameTaken(names, [&host](const HostName& partial) { return host.checkCreate(partial); });
+  partialNameTaken(names, [&host](const HostName& partial) {
+    return takenAsTheCopysCreateTakesIt(host.checkCreate(partial));
+  });
   // Whether the copy would be a clone cannot be known without making it: it is counted whole.
   refuseWhereTooLittleRoom(list, plan->listNeeds + static_cast<std::uint64_t>(list.lengthAtTheOpen),
                            names.shown);

@@ -788,12 +788,14 @@ class PosixHost final : public Host {
     }
     struct stat status {};
     if (::lstat(name.path.c_str(), &status) == 0) {
-      if (::stat(name.path.c_str(), &status) == 0) {
-        return {.cause = HostCause::exists};
-      }
       return failureOfPresentName(name.path,
                                   OpenResult{.handle = HostHandle{}, .cause = HostCause::exists})
           .error();
+    }
+    // Only a name that is not there, or a file where a folder should be, leaves the folder to be
+    // asked; the create fails as the look did for anything else (a part too long for the system).
+    if (errno != ENOENT && errno != ENOTDIR) {
+      return lastError();
     }
     const std::string folder = folderOf(name.path);
     if (::stat(folder.c_str(), &status) != 0) {

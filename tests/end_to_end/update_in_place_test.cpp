@@ -310,6 +310,12 @@ void PrintTo(const DryRunCase& dryRun, std::ostream* stream) {
   *stream << dryRun.name;
 }
 
+// The last line of a dry run over a list of 20 old records, backed up as its second numbered
+// backup.
+constexpr std::string_view backedUpLongerList =
+    " Would convert 3 users into {list}; would copy it to {backup} first; records 4 to 20 would "
+    "stay from before; delete the list first for a list of these 3 users only.";
+
 class DryRun : public UpdateInPlace, public ::testing::WithParamInterface<DryRunCase> {};
 
 TEST_P(DryRun, DoesAllButTheChangeAndLeavesTheTreeAsItWas) {
@@ -384,16 +390,14 @@ INSTANTIATE_TEST_SUITE_P(
                    "simplex",
                    " Would convert 3 users into {list}; records 4 to 20 would stay from before; "
                    "delete the list first for a list of these 3 users only."},
-        DryRunCase{
-            "ALongerListBackedUp",
-            {"--backup=numbered"},
-            [](const fs::path& folder) {
-              writeFile(folder / "USERLIST.BBS", oldList(20));
-              writeFile(folder / "USERLIST.BBS.~1~", oldList(2));
-            },
-            "simplex",
-            " Would convert 3 users into {list}; would copy it to {backup} first; records 4 to 20 "
-            "would stay from before; delete the list first for a list of these 3 users only."},
+        DryRunCase{"ALongerListBackedUp",
+                   {"--backup=numbered"},
+                   [](const fs::path& folder) {
+                     writeFile(folder / "USERLIST.BBS", oldList(20));
+                     writeFile(folder / "USERLIST.BBS.~1~", oldList(2));
+                   },
+                   "simplex",
+                   std::string(backedUpLongerList)},
         DryRunCase{"AReadOnlyList",
                    {},
                    [](const fs::path& folder) {
@@ -420,7 +424,48 @@ INSTANTIATE_TEST_SUITE_P(
                    "simplex",
                    "",
                    true,
-                   true}),
+                   true},
+        // A link that no file is at the end of, in place of the copy's first name, takes the
+        // name all the same: the run's copy goes under the next one, and so does the dry run's.
+        DryRunCase{"APartialNameThatIsALinkToNothing",
+                   {"--backup=numbered"},
+                   [](const fs::path& folder) {
+                     writeFile(folder / "USERLIST.BBS", oldList(20));
+                     writeFile(folder / "USERLIST.BBS.~1~", oldList(2));
+                     fs::create_symlink("NOWHERE", folder / "USERLIST.BBS.~2~.partial");
+                   },
+                   "simplex",
+                   std::string(backedUpLongerList),
+                   true},
+        DryRunCase{"APartialNameThatIsALinkIntoALoop",
+                   {"--backup=numbered"},
+                   [](const fs::path& folder) {
+                     writeFile(folder / "USERLIST.BBS", oldList(20));
+                     writeFile(folder / "USERLIST.BBS.~1~", oldList(2));
+                     fs::create_symlink("USERLIST.BBS.~2~.partial",
+                                        folder / "USERLIST.BBS.~2~.partial");
+                   },
+                   "simplex",
+                   std::string(backedUpLongerList),
+                   true},
+        DryRunCase{"APartialNameThatIsALinkOfAnotherUserToNothing",
+                   {"--backup=numbered"},
+                   [](const fs::path& folder) {
+                     writeFile(folder / "USERLIST.BBS", oldList(20));
+                     writeFile(folder / "USERLIST.BBS.~1~", oldList(2));
+                     makeLinkOf(nobody, "NOWHERE", folder / "USERLIST.BBS.~2~.partial");
+                   },
+                   "simplex",
+                   std::string(backedUpLongerList),
+                   true,
+                   true},
+        // The backup's name fits in a part of a name and the copy's first name does not: both
+        // runs fail at the copy.
+        DryRunCase{"APartialNameTooLongForItsPart",
+                   {"--backup=simple", "-S" + std::string(240, 'S')},
+                   [](const fs::path& folder) { writeFile(folder / "USERLIST.BBS", oldList(20)); },
+                   "simplex",
+                   ""}),
     [](const auto& tested) { return std::string(tested.param.name); });
 
 }  // namespace
