@@ -90,8 +90,8 @@ struct BackupNames {
 };
 
 std::optional<BackupNames> backupNamesOf(const RecordFile& list, const BackupRequest& request) {
-  const std::optional<std::string> tail =
-      backupTail(list.name, request, platform::host().listFolder(folderPart(list.name)));
+  const std::optional<std::string> tail = backupTail(
+      list.name, request, platform::host().listFolder(folderPart(list.name), list.origin));
   if (!tail) {
     return std::nullopt;
   }

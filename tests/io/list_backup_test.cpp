@@ -303,5 +303,33 @@ TEST(BackupBeingMade, IsTheOwnersAloneWhileItIsPartial) {
             fs::perms::owner_read | fs::perms::owner_write);
 }
 
+// The numbers of the backups there are found among the entries of the list's folder, spelt as
+// the list's name is (on Windows by its origin's code page): an entry spelt otherwise would match
+// no name, and a backup numbered 1 again would take the place of the one there.
+TEST(BackupNumbers, AreLookedUpAsTheListsNameIsSpelt) {
+  for (const RecordFileUse use : {RecordFileUse::updating, RecordFileUse::dryRun}) {
+    for (const platform::NameOrigin origin :
+         {platform::NameOrigin::redirected, platform::NameOrigin::typed,
+          platform::NameOrigin::commandLine}) {
+      SCOPED_TRACE(static_cast<int>(origin));
+      TempDir dir;
+      testing::writeFile(dir / "USERLIST.BBS", std::string(10 * 152, 'o'));
+      testing::writeFile(dir / "USERLIST.BBS.~1~", std::string(152, 'o'));
+      TestHost host;
+      platform::ScopedHost scoped(host);
+      RecordFile& list = openRecordFile((dir / "USERLIST.BBS").string(), 152, use, origin);
+      const BackupRequest request{.control = BackupControl::numbered};
+      const std::optional<std::string> backup = use == RecordFileUse::updating
+                                                    ? backUpList(list, request, 3)
+                                                    : rehearseBackUpList(list, request, 3);
+      closeRecordFile(list);
+      EXPECT_EQ(backup, (dir / "USERLIST.BBS.~2~").string());
+      const auto listings = host.callsOf(CallKind::listFolder);
+      ASSERT_EQ(listings.size(), 1U);
+      EXPECT_EQ(listings[0].origin, origin);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace migral::io
