@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -312,20 +313,25 @@ std::string_view characterSetLocale() {
 constexpr std::array<int, 3> interruptSignals = {SIGINT, SIGHUP, SIGTERM};
 
 // The terminal's modes as the program found them, and the descriptor they belong to (-1 until
-// they are kept); a signal handler reads them, so they are set before any line is edited.
+// they are kept); a signal handler reads them, so they are set before any line is edited. The
+// descriptor is an atomic, so that neither the compiler nor the processor makes it known to the
+// handler before the modes it stands for.
 termios keptModes{};
-volatile sig_atomic_t keptModesTerminal = -1;
+std::atomic<int> keptModesTerminal{-1};
 
 // Set once, before the first signal handler is installed.
 InterruptHandler programInterruptHandler = nullptr;
 
 // The list whose room past its end an interrupt gives back; -1 while there is none.
-volatile sig_atomic_t keptList = -1;
+std::atomic<int> keptList{-1};
 
 // The copy of a list that an interrupt removes, while keptCopy is set; the handler reads the path
-// only then.
+// only then. A volatile flag could be stored before the path's bytes are; an atomic's store is
+// not moved before the writes in front of it.
 std::string keptCopyPath;
-volatile sig_atomic_t keptCopy = 0;
+std::atomic<bool> keptCopy{false};
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
+              "a signal handler may only use lock-free atomics");
 
 // A copy of a list holds the list's bytes before finishCopy gives it the list's bits: no one but
 // the owner may open it meanwhile, whatever the list lets others do.
@@ -404,16 +410,20 @@ class PosixHost final : public Host {
 
   void keepTerminalModes(HostHandle handle) override {
     const int descriptor = descriptorOf(handle);
-    if (::tcgetattr(descriptor, &keptModes) == 0) {
-      keptModesTerminal = descriptor;
+    termios modes{};
+    if (::tcgetattr(descriptor, &modes) == 0) {
+      // Modes kept before are not the handler's while they are written over.
+      keptModesTerminal.store(-1);
+      keptModes = modes;
+      keptModesTerminal.store(descriptor);
     }
   }
 
   // tcsetattr is safe in a signal handler; TCSANOW, since output that cannot drain (the terminal
   // stopped with Ctrl-S) must not hold up the end of the program.
   void restoreTerminalModes() override {
-    if (keptModesTerminal >= 0) {
-      ::tcsetattr(keptModesTerminal, TCSANOW, &keptModes);
+    if (const int terminal = keptModesTerminal.load(); terminal >= 0) {
+      ::tcsetattr(terminal, TCSANOW, &keptModes);
     }
   }
 
@@ -690,15 +700,13 @@ class PosixHost final : public Host {
     return free < bytes ? errorOf(ENOSPC) : HostError{};
   }
 
-  void keepListForInterrupt(HostHandle handle) override {
-    keptList = static_cast<sig_atomic_t>(descriptorOf(handle));
-  }
+  void keepListForInterrupt(HostHandle handle) override { keptList.store(descriptorOf(handle)); }
 
   void keepCopyForInterrupt(const HostName& name) override {
-    keptCopy = 0;
+    keptCopy.store(false);
     if (name.reachable) {
       keptCopyPath = name.path;
-      keptCopy = 1;
+      keptCopy.store(true);
     }
   }
 
@@ -706,12 +714,12 @@ class PosixHost final : public Host {
   // gives back the blocks past its end and changes nothing else but its times, so a list that
   // holds no such room is left alone.
   void settleFilesAtInterrupt() override {
-    const int list = keptList;
+    const int list = keptList.load();
     struct stat status {};
     if (list >= 0 && ::fstat(list, &status) == 0 && holdsRoomPastTheEnd(status)) {
       ::ftruncate(list, status.st_size);
     }
-    if (keptCopy != 0) {
+    if (keptCopy.load()) {
       ::unlink(keptCopyPath.c_str());
     }
   }
