@@ -350,6 +350,14 @@ bool holdsRoomPastTheEnd(const struct stat& status) {
   return static_cast<std::uint64_t>(status.st_blocks) * statBlockUnit > wholeBlocks;
 }
 
+FileStorage storageIn(const struct stat& status) {
+  return {
+      .length = static_cast<std::uint64_t>(status.st_size),
+      .allocated = static_cast<std::uint64_t>(status.st_blocks) * statBlockUnit,
+      .roomPastTheEnd = holdsRoomPastTheEnd(status),
+  };
+}
+
 void onInterruptSignal(int signal) {
   programInterruptHandler(HostInterrupt{signal});
 }
@@ -672,11 +680,7 @@ class PosixHost final : public Host {
     if (::fstat(descriptorOf(handle), &status) != 0) {
       return std::nullopt;
     }
-    return FileStorage{
-        .length = static_cast<std::uint64_t>(status.st_size),
-        .allocated = static_cast<std::uint64_t>(status.st_blocks) * statBlockUnit,
-        .roomPastTheEnd = holdsRoomPastTheEnd(status),
-    };
+    return storageIn(status);
   }
 
   // f_bavail leaves out the blocks the file system keeps for root: root is given no more room
@@ -821,21 +825,18 @@ class PosixHost final : public Host {
     return {};
   }
 
-  // The kind of file and the read-only rule, as openPresent applies them, then the system's own
-  // answer for this user.
+  // The way to the file, the kind of file and the read-only rule, as openPresent applies them,
+  // then the system's own answer for this user.
   WriteCheck checkWriteAccess(const HostName& name) override {
     if (!name.reachable) {
       return {.refusal = {.cause = HostCause::invalidName}};
     }
-    struct stat status {};
-    if (::stat(name.path.c_str(), &status) != 0) {
-      return {.refusal = lastError()};
+    const posix_links::NameEnd end = posix_links::lookAtTheEnd(name.path);
+    if (!end.found()) {
+      return {.refusal = failureAtTheEnd(end).error()};
     }
-    WriteCheck check{.storage = {
-                         .length = static_cast<std::uint64_t>(status.st_size),
-                         .allocated = static_cast<std::uint64_t>(status.st_blocks) * statBlockUnit,
-                         .roomPastTheEnd = holdsRoomPastTheEnd(status),
-                     }};
+    const struct stat& status = end.status;
+    WriteCheck check{.storage = storageIn(status)};
     for (const HostCause refusal :
          {refusalOfKind(status), refusalOfAccess(status, FileAccess::readWrite)}) {
       if (refusal != HostCause::none) {

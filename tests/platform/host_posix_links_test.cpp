@@ -113,6 +113,25 @@ TEST_F(PosixLinks, ALinkOfAnotherUserIsThereButIsNeitherOpenedNorCreatedThrough)
   EXPECT_EQ(testing::readFile(dir / "FILE"), "the file");
 }
 
+// A dry run's checks refuse a link of another user as the opens do, and never look at the file
+// it leads to.
+TEST_F(PosixLinks, ALinkOfAnotherUserIsRefusedByTheDryRunsChecksAsByTheOpens) {
+  if (const std::string why = testing::whyNoFilesOfAnotherUser(); !why.empty()) {
+    GTEST_SKIP() << why;
+  }
+  testing::writeFile(dir / "FILE", "the file");
+  testing::makeLinkOf(testing::nobody, "FILE", dir / "PLANTED");
+  testing::makeLinkOf(testing::nobody, "MISSING", dir / "NOWHERE");
+  Host& host = systemHost();
+
+  const WriteCheck written = host.checkWriteAccess(host.resolveName((dir / "PLANTED").string()));
+  EXPECT_EQ(written.refusal.cause, HostCause::otherUsersLink);
+  EXPECT_EQ(written.refusal.linkOwner, testing::nobody);
+  const HostError created = host.checkCreate(host.resolveName((dir / "NOWHERE").string()));
+  EXPECT_EQ(created.cause, HostCause::otherUsersLink);
+  EXPECT_EQ(created.linkOwner, testing::nobody);
+}
+
 // A drop folder may be searched and written but not read: the host looks at the link in it all
 // the same, and follows it when it is the user's own. Root reads every folder, so the look is
 // made as nobody, in a child process.
