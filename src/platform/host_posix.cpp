@@ -570,13 +570,11 @@ class PosixHost final : public Host {
 
   HostError flushFolderOf(const HostName& name) override {
     const std::string folder = folderOf(name.path);
-    int descriptor = -1;
-    do {
-      descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOCTTY | O_CLOEXEC);
-    } while (descriptor < 0 && errno == EINTR);
-    if (descriptor < 0) {
-      return lastError();
+    const OpenResult opened = openDescriptor(folder, O_RDONLY | O_DIRECTORY);
+    if (!opened.opened()) {
+      return opened.error();
     }
+    const int descriptor = descriptorOf(opened.handle);
     const int error = posix_storage::flushFolder(descriptor);
     ::close(descriptor);
     return error == 0 ? HostError{} : errorOf(error);
@@ -623,18 +621,15 @@ class PosixHost final : public Host {
   // itself.
   HostHandle openReaderOf(HostHandle handle) override {
     const std::string path = "/proc/self/fd/" + std::to_string(descriptorOf(handle));
-    int reader = -1;
-    do {
-      reader = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
-    } while (reader < 0 && errno == EINTR);
-    if (reader < 0) {
+    const OpenResult reader = openDescriptor(path, O_RDONLY);
+    if (!reader.opened()) {
       return handle;
     }
-    if (!sameFile(handle, HostHandle{reader})) {
-      ::close(reader);
+    if (!sameFile(handle, reader.handle)) {
+      ::close(descriptorOf(reader.handle));
       return handle;
     }
-    return HostHandle{reader};
+    return reader.handle;
   }
 
   Transfer readAt(HostHandle handle, std::uint64_t offset, std::span<char> buffer) override {
