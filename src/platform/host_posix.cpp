@@ -388,6 +388,22 @@ bool startedIgnored(int signal) {
   }
 }
 
+// A lock that another process's lock keeps out is another run's hold: the program never waits
+// for it.
+HostError lockWithoutWaiting(int descriptor, int operation) {
+  int locked = -1;
+  do {
+    locked = ::flock(descriptor, operation | LOCK_NB);
+  } while (locked != 0 && errno == EINTR);
+  if (locked == 0) {
+    return {};
+  }
+  if (errno == EWOULDBLOCK) {
+    return {.cause = HostCause::heldByAnotherRun, .systemError = errno};
+  }
+  return lastError();
+}
+
 class PosixHost final : public Host {
  public:
   HostHandle standardHandle(StandardStream stream) override {
@@ -540,17 +556,7 @@ class PosixHost final : public Host {
   // An exclusive lock, which every run takes on its list: a second run that wrote the same list
   // would interleave its records with ours.
   HostError lockAgainstWriters(HostHandle handle) override {
-    int locked = -1;
-    do {
-      locked = ::flock(descriptorOf(handle), LOCK_EX | LOCK_NB);
-    } while (locked != 0 && errno == EINTR);
-    if (locked == 0) {
-      return {};
-    }
-    if (errno == EWOULDBLOCK) {
-      return {.cause = HostCause::heldByAnotherRun, .systemError = errno};
-    }
-    return lastError();
+    return lockWithoutWaiting(descriptorOf(handle), LOCK_EX);
   }
 
   HostError reserveRoom(HostHandle handle, std::uint64_t length) override {
@@ -847,18 +853,11 @@ class PosixHost final : public Host {
 
   // A shared lock conflicts with the exclusive one a run holds, and with nothing else.
   HostError testHoldAgainstWriters(HostHandle handle) override {
-    int locked = -1;
-    do {
-      locked = ::flock(descriptorOf(handle), LOCK_SH | LOCK_NB);
-    } while (locked != 0 && errno == EINTR);
-    if (locked == 0) {
+    const HostError held = lockWithoutWaiting(descriptorOf(handle), LOCK_SH);
+    if (held.cause == HostCause::none) {
       ::flock(descriptorOf(handle), LOCK_UN);
-      return {};
     }
-    if (errno == EWOULDBLOCK) {
-      return {.cause = HostCause::heldByAnotherRun, .systemError = errno};
-    }
-    return lastError();
+    return held;
   }
 
   bool sameFile(HostHandle first, HostHandle second) override {
