@@ -729,14 +729,14 @@ class PosixHost final : public Host {
     }
   }
 
-  // O_EXCL makes the file new, and with it O_NOFOLLOW refuses a link of the name as well; no
-  // permission but the owner's until the copy is whole.
+  // O_EXCL makes the file new, and never through a link: with O_CREAT it fails on a link of the
+  // name, wherever the link leads, so O_NOFOLLOW would add nothing. No permission but the
+  // owner's until the copy is whole.
   OpenResult createCopyFile(const HostName& name) override {
     if (!name.reachable) {
       return {.handle = HostHandle{}, .cause = HostCause::invalidName};
     }
-    OpenResult created =
-        openDescriptor(name.path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, ownerOnlyMode);
+    OpenResult created = openDescriptor(name.path, O_WRONLY | O_CREAT | O_EXCL, ownerOnlyMode);
     if (created.cause == HostCause::notFound) {
       created.cause = HostCause::folderNotFound;
     }
