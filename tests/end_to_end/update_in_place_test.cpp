@@ -316,6 +316,17 @@ constexpr std::string_view backedUpLongerList =
     " Would convert 3 users into {list}; would copy it to {backup} first; records 4 to 20 would "
     "stay from before; delete the list first for a list of these 3 users only.";
 
+// A list of 20 old records and its first numbered backup, and a link at the name the copy of its
+// second is made under first.
+std::function<void(const fs::path& folder)> withALinkAtThePartialName(
+    void (*plant)(const fs::path& link)) {
+  return [plant](const fs::path& folder) {
+    writeFile(folder / "USERLIST.BBS", oldList(20));
+    writeFile(folder / "USERLIST.BBS.~1~", oldList(2));
+    plant(folder / "USERLIST.BBS.~2~.partial");
+  };
+}
+
 class DryRun : public UpdateInPlace, public ::testing::WithParamInterface<DryRunCase> {};
 
 TEST_P(DryRun, DoesAllButTheChangeAndLeavesTheTreeAsItWas) {
@@ -429,32 +440,25 @@ INSTANTIATE_TEST_SUITE_P(
         // name all the same: the run's copy goes under the next one, and so does the dry run's.
         DryRunCase{"APartialNameThatIsALinkToNothing",
                    {"--backup=numbered"},
-                   [](const fs::path& folder) {
-                     writeFile(folder / "USERLIST.BBS", oldList(20));
-                     writeFile(folder / "USERLIST.BBS.~1~", oldList(2));
-                     fs::create_symlink("NOWHERE", folder / "USERLIST.BBS.~2~.partial");
-                   },
+                   withALinkAtThePartialName([](const fs::path& link) {
+                     fs::create_symlink("NOWHERE", link);
+                   }),
                    "simplex",
                    std::string(backedUpLongerList),
                    true},
         DryRunCase{"APartialNameThatIsALinkIntoALoop",
                    {"--backup=numbered"},
-                   [](const fs::path& folder) {
-                     writeFile(folder / "USERLIST.BBS", oldList(20));
-                     writeFile(folder / "USERLIST.BBS.~1~", oldList(2));
-                     fs::create_symlink("USERLIST.BBS.~2~.partial",
-                                        folder / "USERLIST.BBS.~2~.partial");
-                   },
+                   withALinkAtThePartialName([](const fs::path& link) {
+                     fs::create_symlink(link.filename(), link);
+                   }),
                    "simplex",
                    std::string(backedUpLongerList),
                    true},
         DryRunCase{"APartialNameThatIsALinkOfAnotherUserToNothing",
                    {"--backup=numbered"},
-                   [](const fs::path& folder) {
-                     writeFile(folder / "USERLIST.BBS", oldList(20));
-                     writeFile(folder / "USERLIST.BBS.~1~", oldList(2));
-                     makeLinkOf(nobody, "NOWHERE", folder / "USERLIST.BBS.~2~.partial");
-                   },
+                   withALinkAtThePartialName([](const fs::path& link) {
+                     makeLinkOf(nobody, "NOWHERE", link);
+                   }),
                    "simplex",
                    std::string(backedUpLongerList),
                    true,

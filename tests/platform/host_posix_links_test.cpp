@@ -49,6 +49,18 @@ Opened openThroughHost(const fs::path& path) {
   return {.content = content};
 }
 
+// A file, a link of another user to it (PLANTED) and one to nothing (NOWHERE); why they cannot
+// be made where they cannot.
+std::string plantLinksOfAnotherUser(const fs::path& dir) {
+  if (std::string why = testing::whyNoFilesOfAnotherUser(); !why.empty()) {
+    return why;
+  }
+  testing::writeFile(dir / "FILE", "the file");
+  testing::makeLinkOf(testing::nobody, "FILE", dir / "PLANTED");
+  testing::makeLinkOf(testing::nobody, "MISSING", dir / "NOWHERE");
+  return {};
+}
+
 class PosixLinks : public ::testing::Test {
  protected:
   TempDir dir;
@@ -89,12 +101,9 @@ TEST_F(PosixLinks, EachTargetIsTakenFromTheFolderOfItsOwnLink) {
 
 // Where a link of another user leads, the program never goes: not to its file, not to create one.
 TEST_F(PosixLinks, ALinkOfAnotherUserIsThereButIsNeitherOpenedNorCreatedThrough) {
-  if (const std::string why = testing::whyNoFilesOfAnotherUser(); !why.empty()) {
+  if (const std::string why = plantLinksOfAnotherUser(dir.path()); !why.empty()) {
     GTEST_SKIP() << why;
   }
-  testing::writeFile(dir / "FILE", "the file");
-  testing::makeLinkOf(testing::nobody, "FILE", dir / "PLANTED");
-  testing::makeLinkOf(testing::nobody, "MISSING", dir / "NOWHERE");
   Host& host = systemHost();
 
   EXPECT_TRUE(host.isPresent((dir / "PLANTED").string()));
@@ -116,12 +125,9 @@ TEST_F(PosixLinks, ALinkOfAnotherUserIsThereButIsNeitherOpenedNorCreatedThrough)
 // A dry run's checks refuse a link of another user as the opens do, and never look at the file
 // it leads to.
 TEST_F(PosixLinks, ALinkOfAnotherUserIsRefusedByTheDryRunsChecksAsByTheOpens) {
-  if (const std::string why = testing::whyNoFilesOfAnotherUser(); !why.empty()) {
+  if (const std::string why = plantLinksOfAnotherUser(dir.path()); !why.empty()) {
     GTEST_SKIP() << why;
   }
-  testing::writeFile(dir / "FILE", "the file");
-  testing::makeLinkOf(testing::nobody, "FILE", dir / "PLANTED");
-  testing::makeLinkOf(testing::nobody, "MISSING", dir / "NOWHERE");
   Host& host = systemHost();
 
   const WriteCheck written = host.checkWriteAccess(host.resolveName((dir / "PLANTED").string()));
