@@ -47,7 +47,8 @@ NameCompletion completeName(std::string_view typed) {
   const char separator =
       lastSeparator == std::string_view::npos ? usualSeparator : name[lastSeparator];
 
-  std::vector<platform::FolderEntry> fitting = platform::host().listFolder(folder);
+  std::vector<platform::FolderEntry> fitting =
+      platform::host().listFolder(folder, platform::NameOrigin::typed);
   // Hidden names, as the shells hide them, unless the part asks for one.
   const bool hiddenWanted = part.starts_with('.');
   std::erase_if(fitting, [part, hiddenWanted](const platform::FolderEntry& entry) {

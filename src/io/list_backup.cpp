@@ -90,8 +90,8 @@ struct BackupNames {
 };
 
 std::optional<BackupNames> backupNamesOf(const RecordFile& list, const BackupRequest& request) {
-  const std::optional<std::string> tail =
-      backupTail(list.name, request, platform::host().listFolder(folderPart(list.name)));
+  const std::optional<std::string> tail = backupTail(
+      list.name, request, platform::host().listFolder(folderPart(list.name), list.origin));
   if (!tail) {
     return std::nullopt;
   }
@@ -125,6 +125,19 @@ HostName partialNameTaken(const BackupNames& names, Attempt attempt) {
     if (refusal.cause != HostCause::exists || tried + 1 == partialNames) {
       failIoFor(IoOperation::open, Channel::recordFile, names.shown, refusal);
     }
+  }
+}
+
+// The copy is created without following a link (createCopyFile): a link of its name takes the
+// name as a file does, wherever it leads, and the next name is tried.
+HostError takenAsTheCopysCreateTakesIt(const HostError& refusal) {
+  switch (refusal.cause) {
+    case HostCause::linkLeadsNowhere:
+    case HostCause::linkLoop:
+    case HostCause::otherUsersLink:
+      return {.cause = HostCause::exists};
+    default:
+      return refusal;
   }
 }
 
@@ -290,7 +303,9 @@ std::optional<std::string> rehearseBackUpList(RecordFile& list, const BackupRequ
   }
   const BackupNames& names = plan->names;
   platform::Host& host = platform::host();
-  partialNameTaken(names, [&host](const HostName& partial) { return host.checkCreate(partial); });
+  partialNameTaken(names, [&host](const HostName& partial) {
+    return takenAsTheCopysCreateTakesIt(host.checkCreate(partial));
+  });
   // Whether the copy would be a clone cannot be known without making it: it is counted whole.
   refuseWhereTooLittleRoom(list, plan->listNeeds + static_cast<std::uint64_t>(list.lengthAtTheOpen),
                            names.shown);

@@ -568,6 +568,7 @@ RecordFile& openRecordFile(std::string_view name, std::int32_t recordLength, Rec
     failIo(FailureCode::nameAlreadyOpen, IoOperation::open, prepared);
   }
   std::unique_ptr<RecordFile> file = newRecordFile(prepared, recordLength);
+  file->origin = origin;
   if (use == RecordFileUse::dryRun) {
     openForDryRun(*file, origin);
   } else {

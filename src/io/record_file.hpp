@@ -79,6 +79,8 @@ struct OldRecords {
 struct RecordFile {
   std::string name;             // the prepared name it was opened under, as its reports show it
   platform::HostName hostName;  // the name as the open looked it up
+  // Where the name came from, which says how names beside it (its backups') are spelt.
+  platform::NameOrigin origin = platform::NameOrigin::redirected;
   std::int32_t recordLength = 0;
   RecordFileUse use = RecordFileUse::updating;
   platform::FileAccess access = platform::FileAccess::readWrite;  // what the open obtained

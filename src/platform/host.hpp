@@ -246,9 +246,6 @@ class Host {
   // from there is spelt: on Windows in the origin's code page, and an entry that the code page
   // cannot spell is left out, since no name from there could name it.
   virtual std::vector<FolderEntry> listFolder(std::string_view name, NameOrigin origin) = 0;
-  std::vector<FolderEntry> listFolder(std::string_view name) {
-    return listFolder(name, NameOrigin::redirected);
-  }
   // Holds the file against every other writer for as long as it is open; a file that another
   // process holds so gives HostCause::heldByAnotherRun. Where the share mode of the open does
   // that already (Windows), it succeeds at once.

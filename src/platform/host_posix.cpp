@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -184,10 +185,11 @@ int openFlags(FileAccess access) {
   return O_RDONLY;
 }
 
-OpenResult openDescriptor(const std::string& path, int flags) {
+// A file that O_CREAT makes gets the mode less the process's file mask.
+OpenResult openDescriptor(const std::string& path, int flags, mode_t mode = 0666) {
   int descriptor = -1;
   do {
-    descriptor = ::open(path.c_str(), flags | O_NOCTTY | O_CLOEXEC, 0666);
+    descriptor = ::open(path.c_str(), flags | O_NOCTTY | O_CLOEXEC, mode);
   } while (descriptor < 0 && errno == EINTR);
   if (descriptor < 0) {
     return openFailure();
@@ -311,20 +313,29 @@ std::string_view characterSetLocale() {
 constexpr std::array<int, 3> interruptSignals = {SIGINT, SIGHUP, SIGTERM};
 
 // The terminal's modes as the program found them, and the descriptor they belong to (-1 until
-// they are kept); a signal handler reads them, so they are set before any line is edited.
+// they are kept); a signal handler reads them, so they are set before any line is edited. The
+// descriptor is an atomic, so that neither the compiler nor the processor makes it known to the
+// handler before the modes it stands for.
 termios keptModes{};
-volatile sig_atomic_t keptModesTerminal = -1;
+std::atomic<int> keptModesTerminal{-1};
 
 // Set once, before the first signal handler is installed.
 InterruptHandler programInterruptHandler = nullptr;
 
 // The list whose room past its end an interrupt gives back; -1 while there is none.
-volatile sig_atomic_t keptList = -1;
+std::atomic<int> keptList{-1};
 
 // The copy of a list that an interrupt removes, while keptCopy is set; the handler reads the path
-// only then.
+// only then. A volatile flag could be stored before the path's bytes are; an atomic's store is
+// not moved before the writes in front of it.
 std::string keptCopyPath;
-volatile sig_atomic_t keptCopy = 0;
+std::atomic<bool> keptCopy{false};
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
+              "a signal handler may only use lock-free atomics");
+
+// A copy of a list holds the list's bytes before finishCopy gives it the list's bits: no one but
+// the owner may open it meanwhile, whatever the list lets others do.
+constexpr mode_t ownerOnlyMode = 0600;
 
 // st_blocks counts in these, whatever the file system's own block.
 constexpr std::uint64_t statBlockUnit = 512;
@@ -337,6 +348,14 @@ bool holdsRoomPastTheEnd(const struct stat& status) {
   const auto block = static_cast<std::uint64_t>(status.st_blksize > 0 ? status.st_blksize : 1);
   const std::uint64_t wholeBlocks = (length + block - 1) / block * block;
   return static_cast<std::uint64_t>(status.st_blocks) * statBlockUnit > wholeBlocks;
+}
+
+FileStorage storageIn(const struct stat& status) {
+  return {
+      .length = static_cast<std::uint64_t>(status.st_size),
+      .allocated = static_cast<std::uint64_t>(status.st_blocks) * statBlockUnit,
+      .roomPastTheEnd = holdsRoomPastTheEnd(status),
+  };
 }
 
 void onInterruptSignal(int signal) {
@@ -369,6 +388,22 @@ bool startedIgnored(int signal) {
   }
 }
 
+// A lock that another process's lock keeps out is another run's hold: the program never waits
+// for it.
+HostError lockWithoutWaiting(int descriptor, int operation) {
+  int locked = -1;
+  do {
+    locked = ::flock(descriptor, operation | LOCK_NB);
+  } while (locked != 0 && errno == EINTR);
+  if (locked == 0) {
+    return {};
+  }
+  if (errno == EWOULDBLOCK) {
+    return {.cause = HostCause::heldByAnotherRun, .systemError = errno};
+  }
+  return lastError();
+}
+
 class PosixHost final : public Host {
  public:
   HostHandle standardHandle(StandardStream stream) override {
@@ -399,16 +434,20 @@ class PosixHost final : public Host {
 
   void keepTerminalModes(HostHandle handle) override {
     const int descriptor = descriptorOf(handle);
-    if (::tcgetattr(descriptor, &keptModes) == 0) {
-      keptModesTerminal = descriptor;
+    termios modes{};
+    if (::tcgetattr(descriptor, &modes) == 0) {
+      // Modes kept before are not the handler's while they are written over.
+      keptModesTerminal.store(-1);
+      keptModes = modes;
+      keptModesTerminal.store(descriptor);
     }
   }
 
   // tcsetattr is safe in a signal handler; TCSANOW, since output that cannot drain (the terminal
   // stopped with Ctrl-S) must not hold up the end of the program.
   void restoreTerminalModes() override {
-    if (keptModesTerminal >= 0) {
-      ::tcsetattr(keptModesTerminal, TCSANOW, &keptModes);
+    if (const int terminal = keptModesTerminal.load(); terminal >= 0) {
+      ::tcsetattr(terminal, TCSANOW, &keptModes);
     }
   }
 
@@ -517,17 +556,7 @@ class PosixHost final : public Host {
   // An exclusive lock, which every run takes on its list: a second run that wrote the same list
   // would interleave its records with ours.
   HostError lockAgainstWriters(HostHandle handle) override {
-    int locked = -1;
-    do {
-      locked = ::flock(descriptorOf(handle), LOCK_EX | LOCK_NB);
-    } while (locked != 0 && errno == EINTR);
-    if (locked == 0) {
-      return {};
-    }
-    if (errno == EWOULDBLOCK) {
-      return {.cause = HostCause::heldByAnotherRun, .systemError = errno};
-    }
-    return lastError();
+    return lockWithoutWaiting(descriptorOf(handle), LOCK_EX);
   }
 
   HostError reserveRoom(HostHandle handle, std::uint64_t length) override {
@@ -547,13 +576,11 @@ class PosixHost final : public Host {
 
   HostError flushFolderOf(const HostName& name) override {
     const std::string folder = folderOf(name.path);
-    int descriptor = -1;
-    do {
-      descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOCTTY | O_CLOEXEC);
-    } while (descriptor < 0 && errno == EINTR);
-    if (descriptor < 0) {
-      return lastError();
+    const OpenResult opened = openDescriptor(folder, O_RDONLY | O_DIRECTORY);
+    if (!opened.opened()) {
+      return opened.error();
     }
+    const int descriptor = descriptorOf(opened.handle);
     const int error = posix_storage::flushFolder(descriptor);
     ::close(descriptor);
     return error == 0 ? HostError{} : errorOf(error);
@@ -600,18 +627,15 @@ class PosixHost final : public Host {
   // itself.
   HostHandle openReaderOf(HostHandle handle) override {
     const std::string path = "/proc/self/fd/" + std::to_string(descriptorOf(handle));
-    int reader = -1;
-    do {
-      reader = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
-    } while (reader < 0 && errno == EINTR);
-    if (reader < 0) {
+    const OpenResult reader = openDescriptor(path, O_RDONLY);
+    if (!reader.opened()) {
       return handle;
     }
-    if (!sameFile(handle, HostHandle{reader})) {
-      ::close(reader);
+    if (!sameFile(handle, reader.handle)) {
+      ::close(descriptorOf(reader.handle));
       return handle;
     }
-    return HostHandle{reader};
+    return reader.handle;
   }
 
   Transfer readAt(HostHandle handle, std::uint64_t offset, std::span<char> buffer) override {
@@ -657,11 +681,7 @@ class PosixHost final : public Host {
     if (::fstat(descriptorOf(handle), &status) != 0) {
       return std::nullopt;
     }
-    return FileStorage{
-        .length = static_cast<std::uint64_t>(status.st_size),
-        .allocated = static_cast<std::uint64_t>(status.st_blocks) * statBlockUnit,
-        .roomPastTheEnd = holdsRoomPastTheEnd(status),
-    };
+    return storageIn(status);
   }
 
   // f_bavail leaves out the blocks the file system keeps for root: root is given no more room
@@ -685,15 +705,13 @@ class PosixHost final : public Host {
     return free < bytes ? errorOf(ENOSPC) : HostError{};
   }
 
-  void keepListForInterrupt(HostHandle handle) override {
-    keptList = static_cast<sig_atomic_t>(descriptorOf(handle));
-  }
+  void keepListForInterrupt(HostHandle handle) override { keptList.store(descriptorOf(handle)); }
 
   void keepCopyForInterrupt(const HostName& name) override {
-    keptCopy = 0;
+    keptCopy.store(false);
     if (name.reachable) {
       keptCopyPath = name.path;
-      keptCopy = 1;
+      keptCopy.store(true);
     }
   }
 
@@ -701,23 +719,24 @@ class PosixHost final : public Host {
   // gives back the blocks past its end and changes nothing else but its times, so a list that
   // holds no such room is left alone.
   void settleFilesAtInterrupt() override {
-    const int list = keptList;
+    const int list = keptList.load();
     struct stat status {};
     if (list >= 0 && ::fstat(list, &status) == 0 && holdsRoomPastTheEnd(status)) {
       ::ftruncate(list, status.st_size);
     }
-    if (keptCopy != 0) {
+    if (keptCopy.load()) {
       ::unlink(keptCopyPath.c_str());
     }
   }
 
-  // O_EXCL makes the file new, and with it O_NOFOLLOW refuses a link of the name as well; no
-  // permission but the owner's until the copy is whole.
+  // O_EXCL makes the file new, and never through a link: with O_CREAT it fails on a link of the
+  // name, wherever the link leads, so O_NOFOLLOW would add nothing. No permission but the
+  // owner's until the copy is whole.
   OpenResult createCopyFile(const HostName& name) override {
     if (!name.reachable) {
       return {.handle = HostHandle{}, .cause = HostCause::invalidName};
     }
-    OpenResult created = openDescriptor(name.path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW);
+    OpenResult created = openDescriptor(name.path, O_WRONLY | O_CREAT | O_EXCL, ownerOnlyMode);
     if (created.cause == HostCause::notFound) {
       created.cause = HostCause::folderNotFound;
     }
@@ -782,12 +801,14 @@ class PosixHost final : public Host {
     }
     struct stat status {};
     if (::lstat(name.path.c_str(), &status) == 0) {
-      if (::stat(name.path.c_str(), &status) == 0) {
-        return {.cause = HostCause::exists};
-      }
       return failureOfPresentName(name.path,
                                   OpenResult{.handle = HostHandle{}, .cause = HostCause::exists})
           .error();
+    }
+    // Only a name that is not there, or a file where a folder should be, leaves the folder to be
+    // asked; the create fails as the look did for anything else (a part too long for the system).
+    if (errno != ENOENT && errno != ENOTDIR) {
+      return lastError();
     }
     const std::string folder = folderOf(name.path);
     if (::stat(folder.c_str(), &status) != 0) {
@@ -805,21 +826,18 @@ class PosixHost final : public Host {
     return {};
   }
 
-  // The kind of file and the read-only rule, as openPresent applies them, then the system's own
-  // answer for this user.
+  // The way to the file, the kind of file and the read-only rule, as openPresent applies them,
+  // then the system's own answer for this user.
   WriteCheck checkWriteAccess(const HostName& name) override {
     if (!name.reachable) {
       return {.refusal = {.cause = HostCause::invalidName}};
     }
-    struct stat status {};
-    if (::stat(name.path.c_str(), &status) != 0) {
-      return {.refusal = lastError()};
+    const posix_links::NameEnd end = posix_links::lookAtTheEnd(name.path);
+    if (!end.found()) {
+      return {.refusal = failureAtTheEnd(end).error()};
     }
-    WriteCheck check{.storage = {
-                         .length = static_cast<std::uint64_t>(status.st_size),
-                         .allocated = static_cast<std::uint64_t>(status.st_blocks) * statBlockUnit,
-                         .roomPastTheEnd = holdsRoomPastTheEnd(status),
-                     }};
+    const struct stat& status = end.status;
+    WriteCheck check{.storage = storageIn(status)};
     for (const HostCause refusal :
          {refusalOfKind(status), refusalOfAccess(status, FileAccess::readWrite)}) {
       if (refusal != HostCause::none) {
@@ -835,18 +853,11 @@ class PosixHost final : public Host {
 
   // A shared lock conflicts with the exclusive one a run holds, and with nothing else.
   HostError testHoldAgainstWriters(HostHandle handle) override {
-    int locked = -1;
-    do {
-      locked = ::flock(descriptorOf(handle), LOCK_SH | LOCK_NB);
-    } while (locked != 0 && errno == EINTR);
-    if (locked == 0) {
+    const HostError held = lockWithoutWaiting(descriptorOf(handle), LOCK_SH);
+    if (held.cause == HostCause::none) {
       ::flock(descriptorOf(handle), LOCK_UN);
-      return {};
     }
-    if (errno == EWOULDBLOCK) {
-      return {.cause = HostCause::heldByAnotherRun, .systemError = errno};
-    }
-    return lastError();
+    return held;
   }
 
   bool sameFile(HostHandle first, HostHandle second) override {

@@ -830,6 +830,9 @@ class Win32Host final : public Host {
       return {.handle = HostHandle{}, .cause = HostCause::invalidName};
     }
     const std::wstring path = systemName(name);
+    if (hasPartTooLong(path)) {
+      return {.handle = HostHandle{}, .cause = HostCause::nameTooLong};
+    }
     const HANDLE handle =
         CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
                     CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -918,7 +921,11 @@ class Win32Host final : public Host {
     if (name.device) {
       return {.cause = HostCause::notAFile};
     }
-    if (GetFileAttributesW(systemName(name).c_str()) != INVALID_FILE_ATTRIBUTES) {
+    const std::wstring path = systemName(name);
+    if (hasPartTooLong(path)) {
+      return {.cause = HostCause::nameTooLong};
+    }
+    if (GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) {
       return {.cause = HostCause::exists};
     }
     const std::optional<std::wstring> folder = folderOfFile(name);

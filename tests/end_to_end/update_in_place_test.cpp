@@ -274,13 +274,16 @@ std::map<std::string, EntryState> treeOf(const fs::path& root) {
   for (const auto& entry : fs::recursive_directory_iterator(root)) {
     struct stat status {};
     ::lstat(entry.path().c_str(), &status);
+    std::error_code noFile;
     const auto nanoseconds = [](const timespec& time) {
       return std::int64_t{time.tv_sec} * 1'000'000'000 + time.tv_nsec;
     };
-    tree[fs::relative(entry.path(), root).string()] = {
+    // Lexically: a link is an entry under its own name, not under its target's.
+    tree[entry.path().lexically_relative(root).string()] = {
         .type = entry.symlink_status().type(),
         .mode = status.st_mode,
-        .bytes = entry.is_regular_file() ? readFile(entry.path()) : "",
+        // A link into a loop leads to no file, and to no bytes.
+        .bytes = entry.is_regular_file(noFile) ? readFile(entry.path()) : "",
         .modified = nanoseconds(status.st_mtim),
         .changed = nanoseconds(status.st_ctim),
     };
@@ -305,6 +308,23 @@ struct DryRunCase {
 
 void PrintTo(const DryRunCase& dryRun, std::ostream* stream) {
   *stream << dryRun.name;
+}
+
+// The last line of a dry run over a list of 20 old records, backed up as its second numbered
+// backup.
+constexpr std::string_view backedUpLongerList =
+    " Would convert 3 users into {list}; would copy it to {backup} first; records 4 to 20 would "
+    "stay from before; delete the list first for a list of these 3 users only.";
+
+// A list of 20 old records and its first numbered backup, and a link at the name the copy of its
+// second is made under first.
+std::function<void(const fs::path& folder)> withALinkAtThePartialName(
+    void (*plant)(const fs::path& link)) {
+  return [plant](const fs::path& folder) {
+    writeFile(folder / "USERLIST.BBS", oldList(20));
+    writeFile(folder / "USERLIST.BBS.~1~", oldList(2));
+    plant(folder / "USERLIST.BBS.~2~.partial");
+  };
 }
 
 class DryRun : public UpdateInPlace, public ::testing::WithParamInterface<DryRunCase> {};
@@ -381,16 +401,14 @@ INSTANTIATE_TEST_SUITE_P(
                    "simplex",
                    " Would convert 3 users into {list}; records 4 to 20 would stay from before; "
                    "delete the list first for a list of these 3 users only."},
-        DryRunCase{
-            "ALongerListBackedUp",
-            {"--backup=numbered"},
-            [](const fs::path& folder) {
-              writeFile(folder / "USERLIST.BBS", oldList(20));
-              writeFile(folder / "USERLIST.BBS.~1~", oldList(2));
-            },
-            "simplex",
-            " Would convert 3 users into {list}; would copy it to {backup} first; records 4 to 20 "
-            "would stay from before; delete the list first for a list of these 3 users only."},
+        DryRunCase{"ALongerListBackedUp",
+                   {"--backup=numbered"},
+                   [](const fs::path& folder) {
+                     writeFile(folder / "USERLIST.BBS", oldList(20));
+                     writeFile(folder / "USERLIST.BBS.~1~", oldList(2));
+                   },
+                   "simplex",
+                   std::string(backedUpLongerList)},
         DryRunCase{"AReadOnlyList",
                    {},
                    [](const fs::path& folder) {
@@ -417,7 +435,41 @@ INSTANTIATE_TEST_SUITE_P(
                    "simplex",
                    "",
                    true,
-                   true}),
+                   true},
+        // A link that no file is at the end of, in place of the copy's first name, takes the
+        // name all the same: the run's copy goes under the next one, and so does the dry run's.
+        DryRunCase{"APartialNameThatIsALinkToNothing",
+                   {"--backup=numbered"},
+                   withALinkAtThePartialName([](const fs::path& link) {
+                     fs::create_symlink("NOWHERE", link);
+                   }),
+                   "simplex",
+                   std::string(backedUpLongerList),
+                   true},
+        DryRunCase{"APartialNameThatIsALinkIntoALoop",
+                   {"--backup=numbered"},
+                   withALinkAtThePartialName([](const fs::path& link) {
+                     fs::create_symlink(link.filename(), link);
+                   }),
+                   "simplex",
+                   std::string(backedUpLongerList),
+                   true},
+        DryRunCase{"APartialNameThatIsALinkOfAnotherUserToNothing",
+                   {"--backup=numbered"},
+                   withALinkAtThePartialName([](const fs::path& link) {
+                     makeLinkOf(nobody, "NOWHERE", link);
+                   }),
+                   "simplex",
+                   std::string(backedUpLongerList),
+                   true,
+                   true},
+        // The backup's name fits in a part of a name and the copy's first name does not: both
+        // runs fail at the copy.
+        DryRunCase{"APartialNameTooLongForItsPart",
+                   {"--backup=simple", "-S" + std::string(240, 'S')},
+                   [](const fs::path& folder) { writeFile(folder / "USERLIST.BBS", oldList(20)); },
+                   "simplex",
+                   ""}),
     [](const auto& tested) { return std::string(tested.param.name); });
 
 }  // namespace

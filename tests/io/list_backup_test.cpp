@@ -4,6 +4,8 @@
 
 #include "io/list_backup.hpp"
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -264,6 +266,68 @@ TEST(BackupMade, IsNamedOnATerminal) {
               terminal)
         << end.output;
     EXPECT_TRUE(fs::exists(dir / "simplex" / "USERLIST.BBS~"));
+  }
+}
+
+// Until the copy is whole it holds the list's bytes under a name of its own: a user the list's
+// bits keep out must not open it meanwhile, whatever the process's file mask lets through.
+TEST(BackupBeingMade, IsTheOwnersAloneWhileItIsPartial) {
+  TempDir dir;
+  testing::writeFile(dir / "USER.DAT", testing::opusFile(testing::numberedUsers(3)));
+  fs::create_directory(dir / "simplex");
+  const fs::path list = dir / "simplex" / "USERLIST.BBS";
+  testing::writeFile(list, std::string(10 * 152, 'o'));
+  fs::permissions(list, fs::perms::owner_read | fs::perms::owner_write);
+
+  // The copy's bits as the file system has them, looked at as soon as it is made.
+  class WatchedCopy : public TestHost {
+   public:
+    platform::OpenResult createCopyFile(const platform::HostName& name) override {
+      platform::OpenResult created = TestHost::createCopyFile(name);
+      struct stat status {};
+      if (created.opened() && ::stat(name.path.c_str(), &status) == 0) {
+        modes.push_back(status.st_mode & 07777);
+      }
+      return created;
+    }
+    std::vector<mode_t> modes;
+  } host;
+  const mode_t mask = ::umask(022);
+  host.inputChunks = {(dir / "USER.DAT").string() + "\r\n" + (dir / "simplex").string() + "\r\n"};
+  const testing::RunEnd end = testing::runProgramOver(host, {"--backup=simple"});
+  ::umask(mask);
+
+  ASSERT_EQ(end.status, 0) << end.error;
+  EXPECT_EQ(host.modes, std::vector<mode_t>{0600});
+  EXPECT_EQ(fs::status(dir / "simplex" / "USERLIST.BBS~").permissions(),
+            fs::perms::owner_read | fs::perms::owner_write);
+}
+
+// The numbers of the backups there are found among the entries of the list's folder, spelt as
+// the list's name is (on Windows by its origin's code page): an entry spelt otherwise would match
+// no name, and a backup numbered 1 again would take the place of the one there.
+TEST(BackupNumbers, AreLookedUpAsTheListsNameIsSpelt) {
+  for (const RecordFileUse use : {RecordFileUse::updating, RecordFileUse::dryRun}) {
+    for (const platform::NameOrigin origin :
+         {platform::NameOrigin::redirected, platform::NameOrigin::typed,
+          platform::NameOrigin::commandLine}) {
+      SCOPED_TRACE(static_cast<int>(origin));
+      TempDir dir;
+      testing::writeFile(dir / "USERLIST.BBS", std::string(10 * 152, 'o'));
+      testing::writeFile(dir / "USERLIST.BBS.~1~", std::string(152, 'o'));
+      TestHost host;
+      platform::ScopedHost scoped(host);
+      RecordFile& list = openRecordFile((dir / "USERLIST.BBS").string(), 152, use, origin);
+      const BackupRequest request{.control = BackupControl::numbered};
+      const std::optional<std::string> backup = use == RecordFileUse::updating
+                                                    ? backUpList(list, request, 3)
+                                                    : rehearseBackUpList(list, request, 3);
+      closeRecordFile(list);
+      EXPECT_EQ(backup, (dir / "USERLIST.BBS.~2~").string());
+      const auto listings = host.callsOf(CallKind::listFolder);
+      ASSERT_EQ(listings.size(), 1U);
+      EXPECT_EQ(listings[0].origin, origin);
+    }
   }
 }
 

@@ -49,6 +49,18 @@ Opened openThroughHost(const fs::path& path) {
   return {.content = content};
 }
 
+// A file, a link of another user to it (PLANTED) and one to nothing (NOWHERE); why they cannot
+// be made where they cannot.
+std::string plantLinksOfAnotherUser(const fs::path& dir) {
+  if (std::string why = testing::whyNoFilesOfAnotherUser(); !why.empty()) {
+    return why;
+  }
+  testing::writeFile(dir / "FILE", "the file");
+  testing::makeLinkOf(testing::nobody, "FILE", dir / "PLANTED");
+  testing::makeLinkOf(testing::nobody, "MISSING", dir / "NOWHERE");
+  return {};
+}
+
 class PosixLinks : public ::testing::Test {
  protected:
   TempDir dir;
@@ -89,12 +101,9 @@ TEST_F(PosixLinks, EachTargetIsTakenFromTheFolderOfItsOwnLink) {
 
 // Where a link of another user leads, the program never goes: not to its file, not to create one.
 TEST_F(PosixLinks, ALinkOfAnotherUserIsThereButIsNeitherOpenedNorCreatedThrough) {
-  if (const std::string why = testing::whyNoFilesOfAnotherUser(); !why.empty()) {
+  if (const std::string why = plantLinksOfAnotherUser(dir.path()); !why.empty()) {
     GTEST_SKIP() << why;
   }
-  testing::writeFile(dir / "FILE", "the file");
-  testing::makeLinkOf(testing::nobody, "FILE", dir / "PLANTED");
-  testing::makeLinkOf(testing::nobody, "MISSING", dir / "NOWHERE");
   Host& host = systemHost();
 
   EXPECT_TRUE(host.isPresent((dir / "PLANTED").string()));
@@ -111,6 +120,22 @@ TEST_F(PosixLinks, ALinkOfAnotherUserIsThereButIsNeitherOpenedNorCreatedThrough)
   EXPECT_EQ(created.linkOwner, testing::nobody);
   EXPECT_FALSE(fs::exists(dir / "MISSING"));
   EXPECT_EQ(testing::readFile(dir / "FILE"), "the file");
+}
+
+// A dry run's checks refuse a link of another user as the opens do, and never look at the file
+// it leads to.
+TEST_F(PosixLinks, ALinkOfAnotherUserIsRefusedByTheDryRunsChecksAsByTheOpens) {
+  if (const std::string why = plantLinksOfAnotherUser(dir.path()); !why.empty()) {
+    GTEST_SKIP() << why;
+  }
+  Host& host = systemHost();
+
+  const WriteCheck written = host.checkWriteAccess(host.resolveName((dir / "PLANTED").string()));
+  EXPECT_EQ(written.refusal.cause, HostCause::otherUsersLink);
+  EXPECT_EQ(written.refusal.linkOwner, testing::nobody);
+  const HostError created = host.checkCreate(host.resolveName((dir / "NOWHERE").string()));
+  EXPECT_EQ(created.cause, HostCause::otherUsersLink);
+  EXPECT_EQ(created.linkOwner, testing::nobody);
 }
 
 // A drop folder may be searched and written but not read: the host looks at the link in it all

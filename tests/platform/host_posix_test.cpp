@@ -200,7 +200,8 @@ TEST_F(PosixHost, ListsAFolderByTheProgramsNameRules) {
   testing::writeFile(dir / "opus" / "USER.DAT", "");
   const auto listed = [&](std::string_view relative) {
     std::vector<std::string> shown;
-    for (const platform::FolderEntry& entry : host.listFolder(dosName(dir, relative))) {
+    for (const platform::FolderEntry& entry :
+         host.listFolder(dosName(dir, relative), platform::NameOrigin::redirected)) {
       shown.push_back(entry.name + (entry.isFolder ? "/" : ""));
     }
     std::sort(shown.begin(), shown.end());
