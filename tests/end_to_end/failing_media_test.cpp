@@ -133,7 +133,7 @@ TEST(DropFolder, AListIsCreatedInAFolderThatMayBeWrittenButNotRead) {
   // Root reads any folder; the run goes on as nobody then.
   std::vector<std::string> command = migralCommand();
   if (::geteuid() == 0) {
-    if (const std::string why = whyNoRunAsNobody(); !why.empty()) {
+    if (const std::string why = whyNoMigralAsNobody(); !why.empty()) {
       GTEST_SKIP() << why;
     }
     command = migralAsNobody(dir.path());

@@ -125,7 +125,7 @@ class LinksInASharedFolder : public SharedFolder,
 TEST_P(LinksInASharedFolder, AreFollowedOnlyWhenTheyAreTheUsersOwnOrRoots) {
   const PlantedLinks& planted = GetParam();
   if (planted.runAs == RunAs::nobody) {
-    if (const std::string why = whyNoRunAsNobody(); !why.empty()) {
+    if (const std::string why = whyNoMigralAsNobody(); !why.empty()) {
       GTEST_SKIP() << why;
     }
   }

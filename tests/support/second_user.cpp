@@ -80,4 +80,16 @@ std::vector<std::string> migralAsNobody(const std::filesystem::path& folder) {
   return {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--", copy.string()};
 }
 
+std::string whyNoMigralAsNobody() {
+  if (std::string why = whyNoRunAsNobody(); !why.empty()) {
+    return why;
+  }
+  if (!whyNoTool("setpriv", "util-linux").empty()) {
+    return std::string(noSecondUser) +
+           "the program starts as nobody through setpriv, which is not installed here (it comes "
+           "with util-linux)";
+  }
+  return {};
+}
+
 }  // namespace migral::testing

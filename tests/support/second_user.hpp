@@ -33,4 +33,8 @@ void makeLinkOf(uid_t owner, const std::filesystem::path& target,
 // folder, which nobody may run wherever the build is, started through setpriv.
 std::vector<std::string> migralAsNobody(const std::filesystem::path& folder);
 
+// Why the command of migralAsNobody cannot run here, as a skip gives it: nothing can run as
+// nobody, or setpriv is missing; empty where it can.
+std::string whyNoMigralAsNobody();
+
 }  // namespace migral::testing
