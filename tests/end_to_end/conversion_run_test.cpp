@@ -733,7 +733,8 @@ TEST_F(LongRun, ALaterRunGivesBackTheRoomAKilledRunLeft) {
   writeFile(dir / "opus/USER.DAT", source);
   ASSERT_EQ(runMigral(interruptedAfterUser1000(SIGKILL)).signal, SIGKILL);
   const fs::path list = dir / "simplex/USERLIST.BBS";
-  if (keepsRoomPastAnEnd(dir.path())) {
+  const bool roomPastAnEndIsKept = keepsRoomPastAnEnd(dir.path());
+  if (roomPastAnEndIsKept) {
     ASSERT_TRUE(holdsRoomPastItsEnd(list)) << "the killed run left no room to give back";
   }
   const std::string leftByTheKill = readFile(list);
@@ -746,6 +747,11 @@ TEST_F(LongRun, ALaterRunGivesBackTheRoomAKilledRunLeft) {
   EXPECT_FALSE(holdsRoomPastItsEnd(list));
   EXPECT_TRUE(readFile(list) == simplexFile(few) + leftByTheKill.substr(simplexFile(few).size()))
       << "the list";
+  if (!roomPastAnEndIsKept) {
+    GTEST_SKIP() << "the test folder's file system keeps no room past a file's end, so the "
+                    "killed run left none and its give-back cannot be seen; the list's content "
+                    "was checked";
+  }
 }
 
 // Started with hang-ups ignored, as nohup starts it, the program keeps them ignored.
