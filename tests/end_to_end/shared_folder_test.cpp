@@ -129,6 +129,13 @@ TEST_P(LinksInASharedFolder, AreFollowedOnlyWhenTheyAreTheUsersOwnOrRoots) {
       GTEST_SKIP() << why;
     }
   }
+  // The set-up checked nobody alone; a link may be of a third user, whom a user namespace may
+  // not map.
+  for (const Link& link : planted.links) {
+    if (const std::string why = whyNoFilesOfAnotherUser(link.owner); !why.empty()) {
+      GTEST_SKIP() << why;
+    }
+  }
   for (const Link& link : planted.links) {
     makeLinkOf(link.owner, link.target, dir / link.path);
   }

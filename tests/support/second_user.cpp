@@ -22,13 +22,13 @@ namespace {
 
 }  // namespace
 
-std::string whyNoFilesOfAnotherUser() {
+std::string whyNoFilesOfAnotherUser(uid_t user) {
   const TempDir scratch;
   std::filesystem::create_symlink("nowhere", scratch / "link");
-  if (::lchown((scratch / "link").c_str(), nobody, nobody) != 0) {
-    return std::string(noSecondUser) +
-           "a file cannot be given to another user here (lchown: " + std::strerror(errno) +
-           "; it takes root, with CAP_CHOWN)";
+  if (::lchown((scratch / "link").c_str(), user, user) != 0) {
+    return std::string(noSecondUser) + "a file cannot be given to user " + std::to_string(user) +
+           " here (lchown: " + std::strerror(errno) +
+           "; it takes root, with CAP_CHOWN, and a user the user namespace maps)";
   }
   return {};
 }

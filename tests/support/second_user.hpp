@@ -16,8 +16,9 @@ namespace migral::testing {
 // The user and group that own nothing.
 inline constexpr uid_t nobody = 65534;
 
-// Why files of another user cannot be made here, as a skip gives it; empty where they can.
-std::string whyNoFilesOfAnotherUser();
+// Why files of another user, nobody unless another is named, cannot be made here, as a skip gives
+// it; empty where they can.
+std::string whyNoFilesOfAnotherUser(uid_t user = nobody);
 
 // Why nothing can run as nobody here, as a skip gives it; empty where it can.
 std::string whyNoRunAsNobody();
