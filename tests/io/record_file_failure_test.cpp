@@ -23,6 +23,7 @@
 #include "io/failure_report.hpp"
 #include "io/record_file.hpp"
 #include "program.hpp"
+#include "support/second_user.hpp"
 #include "support/set_up_skips.hpp"
 #include "support/temp_dir.hpp"
 
@@ -34,8 +35,6 @@ using testing::TempDir;
 constexpr int cannotSetUp = 77;
 constexpr std::int32_t slotSize = 1024;
 constexpr std::int32_t targetSize = 152;
-// The user and group that own nothing, for a run that must not be root's.
-constexpr uid_t nobody = 65534;
 
 struct ChildEnd {
   std::string error;    // what the child wrote to standard error
@@ -233,7 +232,7 @@ TEST_F(RecordFileFailures, ASourceThatMayNotBeReadFailsAtItsOpen) {
   // Root reads whatever the mode says; the run then goes on as somebody else.
   std::filesystem::permissions(dir.path(), std::filesystem::perms::all);
   const ChildEnd end = run([] {
-    if (::geteuid() == 0 && (::setgid(nobody) != 0 || ::setuid(nobody) != 0)) {
+    if (::geteuid() == 0 && !testing::becomeNobody()) {
       cannotMake(testing::noSecondUser, "becoming nobody");
     }
     openRecordFile("OPUS.DAT", slotSize, RecordFileUse::reading);

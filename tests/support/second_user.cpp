@@ -39,9 +39,7 @@ std::string whyNoRunAsNobody() {
     failWith("fork");
   }
   if (child == 0) {
-    const bool became =
-        ::setgroups(0, nullptr) == 0 && ::setgid(nobody) == 0 && ::setuid(nobody) == 0;
-    ::_exit(became ? 0 : errno);
+    ::_exit(becomeNobody() ? 0 : errno);
   }
   int status = 0;
   while (::waitpid(child, &status, 0) < 0) {
@@ -55,6 +53,10 @@ std::string whyNoRunAsNobody() {
   return std::string(noSecondUser) + "nothing can run as nobody here (" +
          std::strerror(WIFEXITED(status) ? WEXITSTATUS(status) : EINVAL) +
          "; it takes root, with CAP_SETUID and CAP_SETGID)";
+}
+
+bool becomeNobody() {
+  return ::setgroups(0, nullptr) == 0 && ::setgid(nobody) == 0 && ::setuid(nobody) == 0;
 }
 
 void giveTo(uid_t user, const std::filesystem::path& path) {

@@ -23,6 +23,10 @@ std::string whyNoFilesOfAnotherUser(uid_t user = nobody);
 // Why nothing can run as nobody here, as a skip gives it; empty where it can.
 std::string whyNoRunAsNobody();
 
+// Makes this process nobody, user and group, with no groups besides; false, with errno, where the
+// system refuses. A child process that is to act as nobody calls it before anything else.
+bool becomeNobody();
+
 // Gives the file, or the symbolic link itself, to the user, group and all.
 void giveTo(uid_t user, const std::filesystem::path& path);
 
