@@ -252,10 +252,10 @@ class TestHost : public platform::Host {
 // How a whole run of the program over a test host ended: its status, or the interrupt that
 // ended it as the process's end would, and what it wrote to standard output and error.
 struct RunEnd {
-  std::optional<int> status;
-  std::optional<int> interrupt;
-  std::string output;
-  std::string error;
+  std::optional<int> status{};
+  std::optional<int> interrupt{};
+  std::string output{};
+  std::string error{};
 };
 
 // One whole run of the program over the host, with the arguments; the host's input gives what
