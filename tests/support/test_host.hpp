@@ -263,9 +263,10 @@ struct RunEnd {
 // them.
 RunEnd runProgramOver(TestHost& host, const std::vector<std::string_view>& arguments);
 
-// One whole run of the program over the host, its replies naming the source file and the list's
-// folder.
+// One whole run of the program over the host, with the arguments, its replies naming the source
+// file and the list's folder.
 RunEnd runConversionOver(TestHost& host, const std::filesystem::path& source,
-                         const std::filesystem::path& folder);
+                         const std::filesystem::path& folder,
+                         const std::vector<std::string_view>& arguments = {});
 
 }  // namespace migral::testing
