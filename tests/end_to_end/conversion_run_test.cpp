@@ -29,14 +29,6 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view lineEnd = "\r\n";
 
-std::string padded(std::string_view text, std::size_t width = 32) {
-  std::string field(text);
-  if (field.size() < width) {
-    field.resize(width, ' ');
-  }
-  return field;
-}
-
 std::string progressLine(int recordNumber, std::string_view userName, int level) {
   char shown[128];
   std::snprintf(shown, sizeof shown, "%11d %s%11d", recordNumber, padded(userName, 36).c_str(),
@@ -61,10 +53,6 @@ std::string processingLines(std::string_view sourceName, std::string_view target
   shown += "\r\n Processing  OPUS: " + padded(sourceName);
   shown += "\r\n Creating SIMPLEX: " + padded(targetName);
   return shown;
-}
-
-std::string replies(std::string_view source, std::string_view target) {
-  return std::string(source) + "\r\n" + std::string(target) + "\r\n";
 }
 
 std::vector<OpusUser> threeUsers() {

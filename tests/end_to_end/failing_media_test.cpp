@@ -30,22 +30,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-constexpr std::size_t recordSize = 152;
-
-std::string report(std::string_view codeAndOperation, std::string_view name) {
-  return "\r\nrun-time error " + std::string(codeAndOperation) + "(" + std::string(name) +
-         ")\r\n\r\n";
-}
-
-std::string replies(std::string_view source, std::string_view target) {
-  return std::string(source) + "\r\n" + std::string(target) + "\r\n";
-}
-
-// A list from before the run whose records no conversion gives.
-std::string oldList(std::size_t records) {
-  return std::string(records * recordSize, 'O');
-}
-
 // The volume fails one operation with one error; the run must end as the failure map has it.
 struct WriteBack {
   const char* name;

@@ -30,15 +30,6 @@ using namespace std::chrono_literals;
 // A user who is neither nobody nor root, and owns nothing here.
 constexpr uid_t thirdUser = 65533;
 
-std::string report(std::string_view codeAndOperation, std::string_view name) {
-  return "\r\nrun-time error " + std::string(codeAndOperation) + "(" + std::string(name) +
-         ")\r\n\r\n";
-}
-
-std::string replies(std::string_view source, std::string_view folder) {
-  return std::string(source) + "\r\n" + std::string(folder) + "\r\n";
-}
-
 // Who runs the program: the test's own user (root, where the links can be made at all), or
 // nobody, the owner of the shared folder.
 enum class RunAs : std::uint8_t { testUser, nobody };

@@ -28,13 +28,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::size_t recordSize = 152;
-
-std::string report(std::string_view codeAndOperation, std::string_view name) {
-  return "\r\nrun-time error " + std::string(codeAndOperation) + "(" + std::string(name) +
-         ")\r\n\r\n";
-}
-
 std::vector<OpusUser> numberedUsers(int count) {
   std::vector<OpusUser> users;
   for (int number = 1; number <= count; ++number) {
@@ -42,14 +35,6 @@ std::vector<OpusUser> numberedUsers(int count) {
                      .levelCode = static_cast<std::uint8_t>(number)});
   }
   return users;
-}
-
-std::string padded(std::string_view text, std::size_t width = 32) {
-  std::string field(text);
-  if (field.size() < width) {
-    field.resize(width, ' ');
-  }
-  return field;
 }
 
 std::string progressLine(int recordNumber, const OpusUser& user) {

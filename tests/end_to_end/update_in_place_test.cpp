@@ -27,17 +27,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::size_t recordSize = 152;
-
-std::string replies(std::string_view source, std::string_view target) {
-  return std::string(source) + "\r\n" + std::string(target) + "\r\n";
-}
-
-// Bytes that no conversion gives.
-std::string oldList(std::size_t records) {
-  return std::string(records * recordSize, 'o');
-}
-
 // What each entry of a folder is, by its name.
 std::map<std::string, std::string> folderContents(const fs::path& folder) {
   std::map<std::string, std::string> contents;

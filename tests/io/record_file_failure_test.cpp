@@ -23,6 +23,7 @@
 #include "io/failure_report.hpp"
 #include "io/record_file.hpp"
 #include "program.hpp"
+#include "support/process.hpp"
 #include "support/second_user.hpp"
 #include "support/set_up_skips.hpp"
 #include "support/temp_dir.hpp"
@@ -30,6 +31,7 @@
 namespace migral::io {
 namespace {
 
+using testing::report;
 using testing::TempDir;
 
 constexpr int cannotSetUp = 77;
@@ -106,11 +108,6 @@ ChildEnd runProgramPart(const std::filesystem::path& directory,
     setUpIoLayer();
     operations();
   });
-}
-
-std::string report(std::string_view codeAndOperation, std::string_view name) {
-  return "\r\nrun-time error " + std::string(codeAndOperation) + "(" + std::string(name) +
-         ")\r\n\r\n";
 }
 
 void openAll(const std::vector<std::string>& names) {
