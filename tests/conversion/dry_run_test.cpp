@@ -34,8 +34,7 @@ class DryRunOverTheHost : public ::testing::Test {
   }
 
   RunEnd run(const std::vector<std::string_view>& arguments) {
-    host.inputChunks = {(dir / "USER.DAT").string() + "\r\n" + (dir / "simplex").string() + "\r\n"};
-    return testing::runProgramOver(host, arguments);
+    return testing::runConversionOver(host, dir / "USER.DAT", dir / "simplex", arguments);
   }
 
   fs::path list() const { return dir / "simplex" / "USERLIST.BBS"; }

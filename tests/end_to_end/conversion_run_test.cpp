@@ -29,14 +29,6 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view lineEnd = "\r\n";
 
-std::string padded(std::string_view text, std::size_t width = 32) {
-  std::string field(text);
-  if (field.size() < width) {
-    field.resize(width, ' ');
-  }
-  return field;
-}
-
 std::string progressLine(int recordNumber, std::string_view userName, int level) {
   char shown[128];
   std::snprintf(shown, sizeof shown, "%11d %s%11d", recordNumber, padded(userName, 36).c_str(),
@@ -61,10 +53,6 @@ std::string processingLines(std::string_view sourceName, std::string_view target
   shown += "\r\n Processing  OPUS: " + padded(sourceName);
   shown += "\r\n Creating SIMPLEX: " + padded(targetName);
   return shown;
-}
-
-std::string replies(std::string_view source, std::string_view target) {
-  return std::string(source) + "\r\n" + std::string(target) + "\r\n";
 }
 
 std::vector<OpusUser> threeUsers() {
@@ -733,7 +721,8 @@ TEST_F(LongRun, ALaterRunGivesBackTheRoomAKilledRunLeft) {
   writeFile(dir / "opus/USER.DAT", source);
   ASSERT_EQ(runMigral(interruptedAfterUser1000(SIGKILL)).signal, SIGKILL);
   const fs::path list = dir / "simplex/USERLIST.BBS";
-  if (keepsRoomPastAnEnd(dir.path())) {
+  const bool roomPastAnEndIsKept = keepsRoomPastAnEnd(dir.path());
+  if (roomPastAnEndIsKept) {
     ASSERT_TRUE(holdsRoomPastItsEnd(list)) << "the killed run left no room to give back";
   }
   const std::string leftByTheKill = readFile(list);
@@ -746,6 +735,11 @@ TEST_F(LongRun, ALaterRunGivesBackTheRoomAKilledRunLeft) {
   EXPECT_FALSE(holdsRoomPastItsEnd(list));
   EXPECT_TRUE(readFile(list) == simplexFile(few) + leftByTheKill.substr(simplexFile(few).size()))
       << "the list";
+  if (!roomPastAnEndIsKept) {
+    GTEST_SKIP() << "the test folder's file system keeps no room past a file's end, so the "
+                    "killed run left none and its give-back cannot be seen; the list's content "
+                    "was checked";
+  }
 }
 
 // Started with hang-ups ignored, as nohup starts it, the program keeps them ignored.

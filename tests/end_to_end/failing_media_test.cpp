@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/child_process.hpp"
@@ -28,22 +29,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-constexpr std::size_t recordSize = 152;
-
-std::string report(std::string_view codeAndOperation, std::string_view name) {
-  return "\r\nrun-time error " + std::string(codeAndOperation) + "(" + std::string(name) +
-         ")\r\n\r\n";
-}
-
-std::string replies(std::string_view source, std::string_view target) {
-  return std::string(source) + "\r\n" + std::string(target) + "\r\n";
-}
-
-// A list from before the run whose records no conversion gives.
-std::string oldList(std::size_t records) {
-  return std::string(records * recordSize, 'O');
-}
 
 // The volume fails one operation with one error; the run must end as the failure map has it.
 struct WriteBack {
@@ -132,7 +117,7 @@ TEST(DropFolder, AListIsCreatedInAFolderThatMayBeWrittenButNotRead) {
   // Root reads any folder; the run goes on as nobody then.
   std::vector<std::string> command = migralCommand();
   if (::geteuid() == 0) {
-    if (const std::string why = whyNoRunAsNobody(); !why.empty()) {
+    if (const std::string why = whyNoMigralAsNobody(); !why.empty()) {
       GTEST_SKIP() << why;
     }
     command = migralAsNobody(dir.path());
@@ -230,6 +215,9 @@ INSTANTIATE_TEST_SUITE_P(
 struct ReportOnTheMedium {
   const char* name;
   std::string mount;  // shell words that mount the medium on "small"
+  // The tool that makes the medium, and the package it comes with; none for one the mount makes.
+  const char* maker = nullptr;
+  const char* package = nullptr;
 };
 
 void PrintTo(const ReportOnTheMedium& medium, std::ostream* stream) {
@@ -242,6 +230,11 @@ TEST_P(FullMediumReport, ReachesAStandardErrorOnTheSameMedium) {
   MIGRAL_SKIP_ON_WINDOWS_BUILD("a small file system in a private mount table of Linux");
   if (const std::string why = whyNoMountTableOfItsOwn(); !why.empty()) {
     GTEST_SKIP() << why;
+  }
+  if (GetParam().maker != nullptr) {
+    if (const std::string why = whyNoTool(GetParam().maker, GetParam().package); !why.empty()) {
+      GTEST_SKIP() << why;
+    }
   }
   TempDir dir;
   writeFile(dir / "USER.DAT", opusFile(numberedUsers(100000)));
@@ -268,7 +261,8 @@ INSTANTIATE_TEST_SUITE_P(
     EachMedium, FullMediumReport,
     ::testing::Values(ReportOnTheMedium{"Ext4OnALoopDevice",
                                         "truncate -s 4M small.img && mkfs.ext4 -q -F small.img && "
-                                        "mount -o loop small.img small"},
+                                        "mount -o loop small.img small",
+                                        "mkfs.ext4", "e2fsprogs"},
                       ReportOnTheMedium{"Tmpfs", "mount -t tmpfs -o size=64k tmpfs small"}),
     [](const auto& tested) { return std::string(tested.param.name); });
 
@@ -306,6 +300,13 @@ TEST(BackupMedium, IsACloneWhereTheFileSystemMakesOne) {
   if (const std::string why = whyNoMountTableOfItsOwn(); !why.empty()) {
     GTEST_SKIP() << why;
   }
+  // The volume's maker, and filefrag, which shows the extents' flags.
+  for (const auto& [tool, package] :
+       {std::pair{"mkfs.btrfs", "btrfs-progs"}, std::pair{"filefrag", "e2fsprogs"}}) {
+    if (const std::string why = whyNoTool(tool, package); !why.empty()) {
+      GTEST_SKIP() << why;
+    }
+  }
   TempDir dir;
   writeFile(dir / "USER.DAT", opusFile(numberedUsers(3)));
   writeFile(dir / "replies", replies("USER.DAT", "small"));
@@ -323,12 +324,11 @@ TEST(BackupMedium, IsACloneWhereTheFileSystemMakesOne) {
   if (end.exitStatus == cannotMakeTheMounts) {
     GTEST_SKIP() << noMount
                  << "a Btrfs volume on a loop device cannot be made and mounted in a mount table "
-                    "of its own (btrfs-progs and a loop device are needed)";
+                    "of its own (a loop device is needed)";
   }
   EXPECT_EQ(end.exitStatus, 0) << readFile(dir / "error");
   EXPECT_EQ(readFile(dir / "size"), "100000000\n");
   EXPECT_EQ(readFile(dir / "others"), "0\n") << "the backup holds other bytes than the list's";
-  // filefrag, of e2fsprogs, which every Debian has, shows the extents' flags.
   const std::string extents = readFile(dir / "extents");
   EXPECT_NE(extents.find("shared"), std::string::npos) << extents;
 }

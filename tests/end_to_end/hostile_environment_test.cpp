@@ -33,15 +33,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-std::string report(std::string_view codeAndOperation, std::string_view name) {
-  return "\r\nrun-time error " + std::string(codeAndOperation) + "(" + std::string(name) +
-         ")\r\n\r\n";
-}
-
-std::string replies(std::string_view source, std::string_view target) {
-  return std::string(source) + "\r\n" + std::string(target) + "\r\n";
-}
-
 void removeWriteBits(const fs::path& path) {
   fs::permissions(path, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                   fs::perm_options::remove);
@@ -419,10 +410,11 @@ TEST_F(HostileEnvironment, FilesOfTheSameNumberOnTwoFileSystemsAreTwoFiles) {
   fs::create_directory(dir / "list");
   fs::create_directory(dir / "wine");
   constexpr int notTheSameNumber = 78;
+  constexpr int noWinePrefixOverlay = 79;
   const std::string wineServerOfItsOwn =
       "prefix=${WINEPREFIX:-$HOME/.wine}; mount -t tmpfs tmpfs wine && mkdir wine/upper "
       "wine/work && mount -t overlay overlay -o "
-      "lowerdir=\"$prefix\",upperdir=wine/upper,workdir=wine/work \"$prefix\" || exit 77; ";
+      "lowerdir=\"$prefix\",upperdir=wine/upper,workdir=wine/work \"$prefix\" || exit 79; ";
   const std::string script =
       "mount -t tmpfs tmpfs source && mount -t tmpfs tmpfs list || exit 77; " +
       std::string(programIsWindowsBuild() ? wineServerOfItsOwn : "") +
@@ -441,6 +433,11 @@ TEST_F(HostileEnvironment, FilesOfTheSameNumberOnTwoFileSystemsAreTwoFiles) {
   const ExitResult end = child.wait(deadlineIn(60s));
   if (end.exitStatus == cannotMakeTheMounts) {
     GTEST_SKIP() << noMount << "two tmpfs cannot be mounted in a mount table of their own";
+  }
+  if (end.exitStatus == noWinePrefixOverlay) {
+    GTEST_SKIP() << noMount
+                 << "an overlay over a copy of the wine prefix, on a tmpfs, cannot be mounted in "
+                    "a mount table of its own";
   }
   if (end.exitStatus == notTheSameNumber) {
     GTEST_SKIP() << "the two tmpfs gave their first files different numbers";

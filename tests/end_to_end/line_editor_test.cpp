@@ -31,16 +31,6 @@ const std::vector<std::string> cTerminal = {"TERM=xterm", "LC_ALL", "LC_CTYPE", 
 
 const std::vector<OpusUser> users = {{.userName = "SAM SYSOP", .levelCode = 255}};
 
-std::string padded(std::string_view text) {
-  std::string field(text);
-  field.resize(std::max<std::size_t>(field.size(), 32), ' ');
-  return field;
-}
-
-std::string processingLine(std::string_view source) {
-  return " Processing  OPUS: " + padded(source);
-}
-
 // The modes of the terminal as stty prints them, before and after the command, on lines of
 // their own: the command runs between them in a shell, as from a login, which an interrupt of
 // the command does not end.

@@ -212,20 +212,9 @@ TEST(QuotedReplies, LoseOnlyOnePairOfQuotes) {
   EXPECT_EQ(outcome.process.exitStatus, 2);
 }
 
-// The lines that name the files show the forms of the replies that were used, in fields of 32
-// characters at least.
-std::string lineNaming(std::string_view text, std::string_view name) {
-  std::string field(name);
-  field.resize(std::max<std::size_t>(field.size(), 32), ' ');
-  return "\r\n" + std::string(text) + field + "\r\n";
-}
-
-std::string processingLine(std::string_view source) {
-  return lineNaming(" Processing  OPUS: ", source);
-}
-
-std::string notFoundLine(std::string_view source) {
-  return lineNaming(" I couldn't find: ", source);
+// A line of the dialogue, with the line breaks before and after it.
+std::string onALine(std::string_view line) {
+  return "\r\n" + std::string(line) + "\r\n";
 }
 
 struct UsedReply {
@@ -247,13 +236,13 @@ void expectUsed(const UsedReply& reply) {
 // whether it was there.
 TEST(QuotedReplies, AreUsedAsTheFirstFormThatIsThere) {
   const UsedReply cases[] = {
-      {"\"opus/USER.DAT\"", processingLine("opus/USER.DAT"), 0},
-      {"'opus/USER.DAT'", processingLine("opus/USER.DAT"), 0},
+      {"\"opus/USER.DAT\"", onALine(processingLine("opus/USER.DAT")), 0},
+      {"'opus/USER.DAT'", onALine(processingLine("opus/USER.DAT")), 0},
       // A file whose name holds the quotes is there as it stands.
-      {"'quoted.dat'", processingLine("'quoted.dat'"), 0},
+      {"'quoted.dat'", onALine(processingLine("'quoted.dat'")), 0},
       // Quotes that do not match around the whole name are part of it.
-      {"\"opus/USER.DAT'", notFoundLine("\"opus/USER.DAT'"), 2},
-      {"'opus/USER.DAT", notFoundLine("'opus/USER.DAT"), 2},
+      {"\"opus/USER.DAT'", onALine(notFoundLine("\"opus/USER.DAT'")), 2},
+      {"'opus/USER.DAT", onALine(notFoundLine("'opus/USER.DAT")), 2},
   };
   for (const UsedReply& reply : cases) {
     expectUsed(reply);
@@ -265,12 +254,12 @@ TEST(QuotedReplies, AreUsedAsTheFirstFormThatIsThere) {
 TEST(EscapedReplies, AreUsedWithoutTheEscapesWhereOnlyThatFormIsThere) {
   MIGRAL_SKIP_ON_WINDOWS_BUILD("a backslash only separates folders on Windows");
   const UsedReply cases[] = {
-      {"my\\ bbs/opus\\ files/USER.DAT", processingLine("my bbs/opus files/USER.DAT"), 0},
-      {"it\\'s\\ \\(1\\).DAT", processingLine("it's (1).DAT"), 0},
-      {"opus\\USER.DAT", processingLine("opus\\USER.DAT"), 0},
+      {"my\\ bbs/opus\\ files/USER.DAT", onALine(processingLine("my bbs/opus files/USER.DAT")), 0},
+      {"it\\'s\\ \\(1\\).DAT", onALine(processingLine("it's (1).DAT")), 0},
+      {"opus\\USER.DAT", onALine(processingLine("opus\\USER.DAT")), 0},
       // The name as it stands is there: dir/ x.dat, not dir x.dat.
-      {"dir\\ x.dat", processingLine("dir\\ x.dat"), 0},
-      {"no\\ such.dat", notFoundLine("no\\ such.dat"), 2},
+      {"dir\\ x.dat", onALine(processingLine("dir\\ x.dat")), 0},
+      {"no\\ such.dat", onALine(notFoundLine("no\\ such.dat")), 2},
   };
   for (const UsedReply& reply : cases) {
     expectUsed(reply);
@@ -293,7 +282,7 @@ TEST(EscapedReplies, AreUsedWithoutTheEscapesWhereOnlyThatFormIsThere) {
 TEST(ReplyLimits, HoldAtTheirEdges) {
   const std::string longest(4096, 'x');
   const Outcome taken = runIn({.arguments = {longest, "simplex"}});
-  EXPECT_NE(taken.process.output.find(notFoundLine(longest)), std::string::npos);
+  EXPECT_NE(taken.process.output.find(onALine(notFoundLine(longest))), std::string::npos);
   EXPECT_EQ(taken.process.exitStatus, 2);
 
   const Outcome refused = runIn({.arguments = {longest + "x", "simplex"}});

@@ -30,15 +30,6 @@ using namespace std::chrono_literals;
 // A user who is neither nobody nor root, and owns nothing here.
 constexpr uid_t thirdUser = 65533;
 
-std::string report(std::string_view codeAndOperation, std::string_view name) {
-  return "\r\nrun-time error " + std::string(codeAndOperation) + "(" + std::string(name) +
-         ")\r\n\r\n";
-}
-
-std::string replies(std::string_view source, std::string_view folder) {
-  return std::string(source) + "\r\n" + std::string(folder) + "\r\n";
-}
-
 // Who runs the program: the test's own user (root, where the links can be made at all), or
 // nobody, the owner of the shared folder.
 enum class RunAs : std::uint8_t { testUser, nobody };
@@ -125,7 +116,14 @@ class LinksInASharedFolder : public SharedFolder,
 TEST_P(LinksInASharedFolder, AreFollowedOnlyWhenTheyAreTheUsersOwnOrRoots) {
   const PlantedLinks& planted = GetParam();
   if (planted.runAs == RunAs::nobody) {
-    if (const std::string why = whyNoRunAsNobody(); !why.empty()) {
+    if (const std::string why = whyNoMigralAsNobody(); !why.empty()) {
+      GTEST_SKIP() << why;
+    }
+  }
+  // The set-up checked nobody alone; a link may be of a third user, whom a user namespace may
+  // not map.
+  for (const Link& link : planted.links) {
+    if (const std::string why = whyNoFilesOfAnotherUser(link.owner); !why.empty()) {
       GTEST_SKIP() << why;
     }
   }

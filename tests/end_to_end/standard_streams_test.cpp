@@ -27,10 +27,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-std::string replies(std::string_view source, std::string_view target) {
-  return std::string(source) + "\r\n" + std::string(target) + "\r\n";
-}
-
 int openForChild(const fs::path& path, int flags) {
   const int descriptor = ::open(path.c_str(), flags | O_CLOEXEC, 0644);
   if (descriptor < 0) {

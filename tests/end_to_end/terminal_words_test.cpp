@@ -17,6 +17,7 @@
 #include "support/private_mounts.hpp"
 #include "support/process.hpp"
 #include "support/program_target.hpp"
+#include "support/second_user.hpp"
 #include "support/set_up_skips.hpp"
 #include "support/temp_dir.hpp"
 #include "support/terminal.hpp"
@@ -27,13 +28,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::size_t recordSize = 152;
-
-std::string report(std::string_view codeAndOperation, std::string_view name) {
-  return "\r\nrun-time error " + std::string(codeAndOperation) + "(" + std::string(name) +
-         ")\r\n\r\n";
-}
-
 std::vector<OpusUser> numberedUsers(int count) {
   std::vector<OpusUser> users;
   for (int number = 1; number <= count; ++number) {
@@ -41,14 +35,6 @@ std::vector<OpusUser> numberedUsers(int count) {
                      .levelCode = static_cast<std::uint8_t>(number)});
   }
   return users;
-}
-
-std::string padded(std::string_view text, std::size_t width = 32) {
-  std::string field(text);
-  if (field.size() < width) {
-    field.resize(width, ' ');
-  }
-  return field;
 }
 
 std::string progressLine(int recordNumber, const OpusUser& user) {
@@ -404,23 +390,19 @@ TEST_F(WordsOnATerminal, ASourceInAFolderThatMayNotBeSearchedMayBeThereAndTheLin
   fs::permissions(dir / "locked", fs::perms::none);
   fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                   fs::perms::others_read | fs::perms::others_exec);
-  std::vector<std::string> command;
+  std::vector<std::string> command = migralCommand();
   if (::geteuid() == 0) {
-    command = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
-  }
-  for (const std::string& word : migralCommand()) {
-    command.push_back(word);
+    if (const std::string why = whyNoMigralAsNobody(); !why.empty()) {
+      fs::permissions(dir / "locked", fs::perms::owner_all);
+      GTEST_SKIP() << why;
+    }
+    command = migralAsNobody(dir.path());
   }
   command.insert(command.end(), {"locked/USER.DAT", "simplex"});
 
   const TerminalResult result = run("", ErrorTo::file, command);
   fs::permissions(dir / "locked", fs::perms::owner_all);
 
-  if (result.output.find(" I couldn't find:") == std::string::npos &&
-      result.error.find("setpriv") != std::string::npos) {
-    GTEST_SKIP() << "the program cannot be run as a second user (nobody, 65534) here: "
-                 << result.error;
-  }
   EXPECT_TRUE(result.output.ends_with(
       "\r\n Run me again and get it right this time!\r\n It may be there: the system could not "
       "look for it, because a folder on its way may not be searched (EACCES: Permission "

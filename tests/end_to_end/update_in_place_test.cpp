@@ -27,17 +27,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::size_t recordSize = 152;
-
-std::string replies(std::string_view source, std::string_view target) {
-  return std::string(source) + "\r\n" + std::string(target) + "\r\n";
-}
-
-// Bytes that no conversion gives.
-std::string oldList(std::size_t records) {
-  return std::string(records * recordSize, 'o');
-}
-
 // What each entry of a folder is, by its name.
 std::map<std::string, std::string> folderContents(const fs::path& folder) {
   std::map<std::string, std::string> contents;
@@ -304,6 +293,8 @@ struct DryRunCase {
   // another user.
   bool posixHostOnly = false;
   bool needsAnotherUser = false;
+  // Another run holds the list that the case prepares, with the lock every run takes.
+  bool listHeld = false;
 };
 
 void PrintTo(const DryRunCase& dryRun, std::ostream* stream) {
@@ -341,9 +332,9 @@ TEST_P(DryRun, DoesAllButTheChangeAndLeavesTheTreeAsItWas) {
   if (dryRun.prepare) {
     dryRun.prepare(dir / "simplex");
   }
-  // Another run holds the list where the case makes it so, with the lock every run takes.
   int holder = -1;
-  if (fs::exists(list()) && std::string(dryRun.name) == "AListHeldByAnotherRun") {
+  if (dryRun.listHeld) {
+    ASSERT_TRUE(fs::exists(list())) << "the case holds a list it did not prepare";
     holder = ::open(list().c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
   }
@@ -424,6 +415,8 @@ INSTANTIATE_TEST_SUITE_P(
                    [](const fs::path& folder) { writeFile(folder / "USERLIST.BBS", oldList(20)); },
                    "simplex",
                    "",
+                   true,
+                   false,
                    true},
         // A link of another user is never followed, by the run or by its dry run.
         DryRunCase{"AListThatIsALinkOfAnotherUser",

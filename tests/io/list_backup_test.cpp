@@ -142,8 +142,8 @@ TEST_P(BackupThatCannotBeMade, LeavesNoFileAndTheListAsItWas) {
     host.failing[fault.call] = fault.error;
   }
 
-  host.inputChunks = {(dir / "USER.DAT").string() + "\r\n" + (dir / "simplex").string() + "\r\n"};
-  const testing::RunEnd end = testing::runProgramOver(host, {"-b"});
+  const testing::RunEnd end =
+      testing::runConversionOver(host, dir / "USER.DAT", dir / "simplex", {"-b"});
 
   std::string report = fault.report;
   const std::string listName = (dir / "simplex").string() + "\\USERLIST.BBS";
@@ -193,8 +193,8 @@ TEST(BackupInterrupted, LeavesNoCopyAndTheListAsItWas) {
     }
   } host;
   host.failing[CallKind::cloneFile] = {HostCause::notSupported, EOPNOTSUPP};
-  host.inputChunks = {(dir / "USER.DAT").string() + "\r\n" + (dir / "simplex").string() + "\r\n"};
-  const testing::RunEnd end = testing::runProgramOver(host, {"--backup=numbered"});
+  const testing::RunEnd end =
+      testing::runConversionOver(host, dir / "USER.DAT", dir / "simplex", {"--backup=numbered"});
 
   EXPECT_EQ(end.interrupt, 2);
   EXPECT_EQ(end.error, "\r\nmigral: interrupted; records written to " + (dir / "simplex").string() +
@@ -227,8 +227,8 @@ TEST(BackupCloned, CopiesNoByteAndAsksNoRoomForTheCopy) {
       return {};
     }
   } host;
-  host.inputChunks = {(dir / "USER.DAT").string() + "\r\n" + (dir / "simplex").string() + "\r\n"};
-  const testing::RunEnd end = testing::runProgramOver(host, {"--backup=simple"});
+  const testing::RunEnd end =
+      testing::runConversionOver(host, dir / "USER.DAT", dir / "simplex", {"--backup=simple"});
 
   ASSERT_EQ(end.status, 0) << end.error;
   EXPECT_TRUE(host.callsOf(CallKind::copyFileBytes).empty());
@@ -252,8 +252,8 @@ TEST(BackupMade, IsNamedOnATerminal) {
     fs::remove(dir / "simplex" / "USERLIST.BBS~");
     TestHost host;
     host.outputIsTerminal = terminal;
-    host.inputChunks = {(dir / "USER.DAT").string() + "\r\n" + (dir / "simplex").string() + "\r\n"};
-    const testing::RunEnd end = testing::runProgramOver(host, {"--backup=simple"});
+    const testing::RunEnd end =
+        testing::runConversionOver(host, dir / "USER.DAT", dir / "simplex", {"--backup=simple"});
     ASSERT_EQ(end.status, 0) << end.error;
     const std::string creating = " Creating SIMPLEX: " + listName;
     const std::size_t at = end.output.find(creating);

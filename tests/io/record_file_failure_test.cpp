@@ -23,19 +23,20 @@
 #include "io/failure_report.hpp"
 #include "io/record_file.hpp"
 #include "program.hpp"
+#include "support/process.hpp"
+#include "support/second_user.hpp"
 #include "support/set_up_skips.hpp"
 #include "support/temp_dir.hpp"
 
 namespace migral::io {
 namespace {
 
+using testing::report;
 using testing::TempDir;
 
 constexpr int cannotSetUp = 77;
 constexpr std::int32_t slotSize = 1024;
 constexpr std::int32_t targetSize = 152;
-// The user and group that own nothing, for a run that must not be root's.
-constexpr uid_t nobody = 65534;
 
 struct ChildEnd {
   std::string error;    // what the child wrote to standard error
@@ -50,6 +51,19 @@ struct ChildEnd {
   ::_exit(cannotSetUp);
 }
 
+// The status of a child that could not catch its standard error or enter its directory: no set-up
+// that a machine refuses, but a fault of the test's own, which fails it.
+constexpr int childCannotStart = 78;
+
+// Ends a child that could not start its body, with the call that failed on standard error, which
+// is the test's own when the catching failed.
+[[noreturn]] void cannotStart(const std::string& call) {
+  const std::string line =
+      "the child could not start: " + call + ": " + std::strerror(errno) + "\n";
+  [[maybe_unused]] const ssize_t ignored = ::write(STDERR_FILENO, line.data(), line.size());
+  ::_exit(childCannotStart);
+}
+
 // Runs the body in a child process in the directory, its standard error caught in a file.
 ChildEnd inChild(const std::filesystem::path& directory, const std::function<void()>& body) {
   TempDir capture;
@@ -61,17 +75,30 @@ ChildEnd inChild(const std::filesystem::path& directory, const std::function<voi
   }
   if (child == 0) {
     const int error = ::open(errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (error < 0 || ::dup2(error, STDERR_FILENO) < 0 || ::chdir(directory.c_str()) != 0) {
-      ::_exit(cannotSetUp);
+    if (error < 0) {
+      cannotStart("open " + errorFile.string());
+    }
+    if (::dup2(error, STDERR_FILENO) < 0) {
+      cannotStart("dup2 of " + errorFile.string() + " to standard error");
     }
     ::close(error);
+    if (::chdir(directory.c_str()) != 0) {
+      cannotStart("chdir " + directory.string());
+    }
     body();
     ::_exit(0);
   }
   int status = 0;
   while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }
-  return {testing::readFile(errorFile), WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+  const int exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  const std::string error = std::filesystem::exists(errorFile) ? testing::readFile(errorFile) : "";
+  if (exitStatus == childCannotStart) {
+    ADD_FAILURE() << (error.empty() ? "the child could not catch its standard error: the line "
+                                      "above on the test's own says why"
+                                    : error);
+  }
+  return {error, exitStatus};
 }
 
 // The program's own frame around the operations: the I/O end step closes what they leave open.
@@ -81,11 +108,6 @@ ChildEnd runProgramPart(const std::filesystem::path& directory,
     setUpIoLayer();
     operations();
   });
-}
-
-std::string report(std::string_view codeAndOperation, std::string_view name) {
-  return "\r\nrun-time error " + std::string(codeAndOperation) + "(" + std::string(name) +
-         ")\r\n\r\n";
 }
 
 void openAll(const std::vector<std::string>& names) {
@@ -233,7 +255,7 @@ TEST_F(RecordFileFailures, ASourceThatMayNotBeReadFailsAtItsOpen) {
   // Root reads whatever the mode says; the run then goes on as somebody else.
   std::filesystem::permissions(dir.path(), std::filesystem::perms::all);
   const ChildEnd end = run([] {
-    if (::geteuid() == 0 && (::setgid(nobody) != 0 || ::setuid(nobody) != 0)) {
+    if (::geteuid() == 0 && !testing::becomeNobody()) {
       cannotMake(testing::noSecondUser, "becoming nobody");
     }
     openRecordFile("OPUS.DAT", slotSize, RecordFileUse::reading);

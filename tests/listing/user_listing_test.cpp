@@ -28,29 +28,9 @@ using platform::HostCause;
 using platform::HostHandle;
 using platform::Transfer;
 using testing::CallKind;
+using testing::RunEnd;
+using testing::runProgramOver;
 using testing::TestHost;
-
-// How a view over the host ended: its status, or the interrupt that ended it.
-struct ViewEnd {
-  std::optional<int> status{};
-  std::optional<int> interrupt{};
-};
-
-// The whole program with the arguments, as main runs it.
-ViewEnd runView(TestHost& host, const std::vector<std::string>& arguments) {
-  const std::vector<std::string_view> words(arguments.begin(), arguments.end());
-  platform::ScopedHost scoped(host);
-  ViewEnd end;
-  try {
-    runProgram(words);
-  } catch (const testing::ProgramExit& exit) {
-    end.status = exit.status;
-  } catch (const testing::ProgramInterrupted& interrupted) {
-    end.interrupt = interrupted.interrupt;
-    io::closeAllRecordFiles();
-  }
-  return end;
-}
 
 // The place of the first call of the kind among the host's calls, and of the first write to
 // standard error.
@@ -95,7 +75,7 @@ TEST_F(UserListing, ThePagerGetsTheTableAndIsWaitedForBeforeStandardError) {
     atATerminalWithAPager(host);
     host.pagerFound = found;
     host.environment = {{"PAGER", "less -S"}};
-    const ViewEnd end = runView(host, {"--show-opus", source});
+    const RunEnd end = runProgramOver(host, {"--show-opus", source});
     EXPECT_EQ(end.status, 0);
     ASSERT_EQ(host.pagersStarted.size(), 1U);
     EXPECT_EQ(host.pagersStarted[0].command, "less -S");
@@ -119,7 +99,7 @@ TEST_F(UserListing, WhatEndsTheProgramWhileThePagerRunsComesAfterThePager) {
   struct Case {
     std::string what;
     std::function<std::optional<Transfer>(TestHost&)> write;
-    ViewEnd end;
+    RunEnd end;
     std::string error;
   };
   const Case cases[] = {
@@ -150,7 +130,7 @@ TEST_F(UserListing, WhatEndsTheProgramWhileThePagerRunsComesAfterThePager) {
     // Standard error is no terminal: the report alone, without its plain line.
     host.errorIsTerminal = false;
     host.outputWriteHook = [&](std::span<const char>) { return tried.write(host); };
-    const ViewEnd end = runView(host, {"--show-opus", source});
+    const RunEnd end = runProgramOver(host, {"--show-opus", source});
     EXPECT_EQ(end.status, tried.end.status);
     EXPECT_EQ(end.interrupt, tried.end.interrupt);
     EXPECT_EQ(host.error, tried.error);

@@ -164,7 +164,7 @@ TEST_F(PosixLinks, AnOwnLinkInAFolderThatMayNotBeReadIsFollowed) {
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    if (::geteuid() == 0 && (::setgid(testing::nobody) != 0 || ::setuid(testing::nobody) != 0)) {
+    if (::geteuid() == 0 && !testing::becomeNobody()) {
       ::_exit(2);
     }
     ::_exit(openThroughHost(dir / "drop" / "LINK").content == "dropped" ? 0 : 1);

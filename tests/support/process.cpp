@@ -18,6 +18,35 @@
 
 namespace migral::testing {
 
+std::string replies(std::string_view source, std::string_view folder) {
+  return std::string(source) + "\r\n" + std::string(folder) + "\r\n";
+}
+
+std::string report(std::string_view codeAndOperation, std::string_view name) {
+  return "\r\nrun-time error " + std::string(codeAndOperation) + "(" + std::string(name) +
+         ")\r\n\r\n";
+}
+
+std::string oldList(std::size_t records) {
+  return std::string(records * recordSize, 'o');
+}
+
+std::string padded(std::string_view text, std::size_t width) {
+  std::string field(text);
+  if (field.size() < width) {
+    field.resize(width, ' ');
+  }
+  return field;
+}
+
+std::string processingLine(std::string_view source) {
+  return " Processing  OPUS: " + padded(source);
+}
+
+std::string notFoundLine(std::string_view source) {
+  return " I couldn't find: " + padded(source);
+}
+
 namespace {
 
 void closeIfOpen(int& descriptor) {

@@ -6,6 +6,7 @@
 // from the test's own directory), otherwise it is the program this build made.
 
 #include <chrono>
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -22,6 +23,27 @@ inline constexpr std::string_view bannerAndSourceQuestion =
     "\r\n"
     "\r\n I expect something as:  C:\\OPUS\\USER.DAT {ENTER}."
     "\r\n Enter complete OPUS User filespec: ";
+
+// The size of a record of the SIMPLEX list.
+inline constexpr std::size_t recordSize = 152;
+
+// The two replies of the dialogue, each ended as a typed line ends: the source file and the
+// list's folder.
+std::string replies(std::string_view source, std::string_view folder);
+
+// A failure report as standard error gets it: the code and operation, then the file's name.
+std::string report(std::string_view codeAndOperation, std::string_view name);
+
+// A list from before the run, of the records, whose bytes no conversion gives.
+std::string oldList(std::size_t records);
+
+// The text, filled out with blanks to the width, as the dialogue shows a name.
+std::string padded(std::string_view text, std::size_t width = 32);
+
+// The dialogue's lines that name the source, without their line breaks: the one before its
+// conversion, and the one that says it is not there.
+std::string processingLine(std::string_view source);
+std::string notFoundLine(std::string_view source);
 
 enum class InputKind {
   file,  // standard input redirected from a regular file holding the input

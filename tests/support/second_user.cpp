@@ -22,13 +22,13 @@ namespace {
 
 }  // namespace
 
-std::string whyNoFilesOfAnotherUser() {
+std::string whyNoFilesOfAnotherUser(uid_t user) {
   const TempDir scratch;
   std::filesystem::create_symlink("nowhere", scratch / "link");
-  if (::lchown((scratch / "link").c_str(), nobody, nobody) != 0) {
-    return std::string(noSecondUser) +
-           "a file cannot be given to another user here (lchown: " + std::strerror(errno) +
-           "; it takes root, with CAP_CHOWN)";
+  if (::lchown((scratch / "link").c_str(), user, user) != 0) {
+    return std::string(noSecondUser) + "a file cannot be given to user " + std::to_string(user) +
+           " here (lchown: " + std::strerror(errno) +
+           "; it takes root, with CAP_CHOWN, and a user the user namespace maps)";
   }
   return {};
 }
@@ -39,9 +39,7 @@ std::string whyNoRunAsNobody() {
     failWith("fork");
   }
   if (child == 0) {
-    const bool became =
-        ::setgroups(0, nullptr) == 0 && ::setgid(nobody) == 0 && ::setuid(nobody) == 0;
-    ::_exit(became ? 0 : errno);
+    ::_exit(becomeNobody() ? 0 : errno);
   }
   int status = 0;
   while (::waitpid(child, &status, 0) < 0) {
@@ -55,6 +53,10 @@ std::string whyNoRunAsNobody() {
   return std::string(noSecondUser) + "nothing can run as nobody here (" +
          std::strerror(WIFEXITED(status) ? WEXITSTATUS(status) : EINVAL) +
          "; it takes root, with CAP_SETUID and CAP_SETGID)";
+}
+
+bool becomeNobody() {
+  return ::setgroups(0, nullptr) == 0 && ::setgid(nobody) == 0 && ::setuid(nobody) == 0;
 }
 
 void giveTo(uid_t user, const std::filesystem::path& path) {
@@ -78,6 +80,18 @@ std::vector<std::string> migralAsNobody(const std::filesystem::path& folder) {
                 std::filesystem::perms::others_exec | std::filesystem::perms::group_read |
                 std::filesystem::perms::others_read);
   return {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--", copy.string()};
+}
+
+std::string whyNoMigralAsNobody() {
+  if (std::string why = whyNoRunAsNobody(); !why.empty()) {
+    return why;
+  }
+  if (!whyNoTool("setpriv", "util-linux").empty()) {
+    return std::string(noSecondUser) +
+           "the program starts as nobody through setpriv, which is not installed here (it comes "
+           "with util-linux)";
+  }
+  return {};
 }
 
 }  // namespace migral::testing

@@ -16,11 +16,16 @@ namespace migral::testing {
 // The user and group that own nothing.
 inline constexpr uid_t nobody = 65534;
 
-// Why files of another user cannot be made here, as a skip gives it; empty where they can.
-std::string whyNoFilesOfAnotherUser();
+// Why files of another user, nobody unless another is named, cannot be made here, as a skip gives
+// it; empty where they can.
+std::string whyNoFilesOfAnotherUser(uid_t user = nobody);
 
 // Why nothing can run as nobody here, as a skip gives it; empty where it can.
 std::string whyNoRunAsNobody();
+
+// Makes this process nobody, user and group, with no groups besides; false, with errno, where the
+// system refuses. A child process that is to act as nobody calls it before anything else.
+bool becomeNobody();
 
 // Gives the file, or the symbolic link itself, to the user, group and all.
 void giveTo(uid_t user, const std::filesystem::path& path);
@@ -32,5 +37,9 @@ void makeLinkOf(uid_t owner, const std::filesystem::path& target,
 // The command that runs the program as nobody, with no groups: a copy of the program in the
 // folder, which nobody may run wherever the build is, started through setpriv.
 std::vector<std::string> migralAsNobody(const std::filesystem::path& folder);
+
+// Why the command of migralAsNobody cannot run here, as a skip gives it: nothing can run as
+// nobody, or setpriv is missing; empty where it can.
+std::string whyNoMigralAsNobody();
 
 }  // namespace migral::testing

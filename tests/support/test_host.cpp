@@ -419,9 +419,10 @@ bool TestHost::endPager() {
 }
 
 RunEnd runConversionOver(TestHost& host, const std::filesystem::path& source,
-                         const std::filesystem::path& folder) {
+                         const std::filesystem::path& folder,
+                         const std::vector<std::string_view>& arguments) {
   host.inputChunks = {source.string() + "\r\n" + folder.string() + "\r\n"};
-  return runProgramOver(host, {});
+  return runProgramOver(host, arguments);
 }
 
 RunEnd runProgramOver(TestHost& host, const std::vector<std::string_view>& arguments) {

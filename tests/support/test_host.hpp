@@ -252,10 +252,10 @@ class TestHost : public platform::Host {
 // How a whole run of the program over a test host ended: its status, or the interrupt that
 // ended it as the process's end would, and what it wrote to standard output and error.
 struct RunEnd {
-  std::optional<int> status;
-  std::optional<int> interrupt;
-  std::string output;
-  std::string error;
+  std::optional<int> status{};
+  std::optional<int> interrupt{};
+  std::string output{};
+  std::string error{};
 };
 
 // One whole run of the program over the host, with the arguments; the host's input gives what
@@ -263,9 +263,10 @@ struct RunEnd {
 // them.
 RunEnd runProgramOver(TestHost& host, const std::vector<std::string_view>& arguments);
 
-// One whole run of the program over the host, its replies naming the source file and the list's
-// folder.
+// One whole run of the program over the host, with the arguments, its replies naming the source
+// file and the list's folder.
 RunEnd runConversionOver(TestHost& host, const std::filesystem::path& source,
-                         const std::filesystem::path& folder);
+                         const std::filesystem::path& folder,
+                         const std::vector<std::string_view>& arguments = {});
 
 }  // namespace migral::testing
