@@ -248,12 +248,19 @@ std::optional<std::string> backUpList(RecordFile& list, const BackupRequest& req
 
   const auto length = static_cast<std::uint64_t>(list.lengthAtTheOpen);
   const platform::HostHandle reader = listReader(list);
-  // A clone takes no room until one of the two is written; a copy takes the list's length.
-  if (host.cloneFile(reader, copy.handle).cause != HostCause::none) {
-    if (const HostError room = host.roomFor(list.hostName, plan->listNeeds + length);
-        room.cause != HostCause::none) {
-      failCopy(copy, IoOperation::write, names.shown, room);
-    }
+  // A clone takes no room of its own, but shares every block of the list with it: each record
+  // written over the list then needs blocks of its own, which a reservation over the shared ones
+  // does not take. A copy takes the list's length.
+  const bool cloned = host.cloneFile(reader, copy.handle).cause == HostCause::none;
+  const std::uint64_t copyNeeds =
+      cloned ? std::min(length, static_cast<std::uint64_t>(records) *
+                                    static_cast<std::uint64_t>(list.recordLength))
+             : length;
+  if (const HostError room = host.roomFor(list.hostName, plan->listNeeds + copyNeeds);
+      room.cause != HostCause::none) {
+    failCopy(copy, IoOperation::write, names.shown, room);
+  }
+  if (!cloned) {
     const platform::CopyOutcome copied = host.copyFileBytes(reader, copy.handle, length);
     if (copied.error.cause != HostCause::none) {
       failCopy(copy, copied.readingFailed ? IoOperation::read : IoOperation::write,

@@ -102,6 +102,25 @@ TEST(BackupNames, FollowTheControlAndTheNumbersInTheFolder) {
   }
 }
 
+// A host whose file system clones, unless the test makes its clone fail: the clone is made of
+// the list's bytes here.
+class CloningHost : public TestHost {
+ public:
+  explicit CloningHost(std::uint64_t listLength) : listLength_(listLength) {}
+
+  platform::HostError cloneFile(platform::HostHandle original, platform::HostHandle copy) override {
+    const HostError refused = TestHost::cloneFile(original, copy);
+    if (failing.contains(CallKind::cloneFile)) {
+      return refused;
+    }
+    platform::systemHost().copyFileBytes(original, copy, listLength_);
+    return {};
+  }
+
+ private:
+  std::uint64_t listLength_;
+};
+
 // A copy that cannot be made leaves no file of it and ends the run before any record, with the
 // report a list of the backup's name would give; the list is as it was.
 struct CopyFault {
@@ -110,6 +129,9 @@ struct CopyFault {
   HostError error;
   bool copyReadFails;  // with copyFileBytes: the list's side fails
   std::string report;  // LIST stands for the list's name
+  // Cloned rather than copied; with roomFor, the room free on the medium.
+  bool cloned = false;
+  std::uint64_t freeRoom = 1000;
 };
 
 void PrintTo(const CopyFault& fault, std::ostream* stream) {
@@ -127,15 +149,17 @@ TEST_P(BackupThatCannotBeMade, LeavesNoFileAndTheListAsItWas) {
   const fs::path list = dir / "simplex" / "USERLIST.BBS";
   const std::string old(10 * 152, 'o');
   testing::writeFile(list, old);
-  TestHost host;
+  CloningHost host{old.size()};
   host.environment = {{"VERSION_CONTROL", "simple"}};
   // Copied, not cloned, so that the copy can fail part way.
-  host.failing[CallKind::cloneFile] = {HostCause::notSupported, EOPNOTSUPP};
+  if (!fault.cloned) {
+    host.failing[CallKind::cloneFile] = {HostCause::notSupported, EOPNOTSUPP};
+  }
   if (fault.call == CallKind::copyFileBytes) {
     host.copyFailsAfter = 500;
     host.copyFailure = {.error = fault.error, .readingFailed = fault.copyReadFails};
   } else if (fault.call == CallKind::roomFor) {
-    host.freeRoom = 1000;
+    host.freeRoom = fault.freeRoom;
   } else {
     host.failing[fault.call] = fault.error;
   }
@@ -163,6 +187,10 @@ INSTANTIATE_TEST_SUITE_P(
         CopyFault{"CopyCannotBeCreated", CallKind::createCopyFile,
                   HostError{HostCause::noPermission, EACCES}, false, "F6414: OPEN(LIST~)"},
         CopyFault{"NoRoomForTheCopy", CallKind::roomFor, HostError{}, false, "F6422: WRITE(LIST~)"},
+        // The list holds room for every record, but each one written over the clone's blocks
+        // needs a block of its own: 3 records take 456 bytes.
+        CopyFault{"NoRoomForTheRecordsOverAClone", CallKind::roomFor, HostError{}, false,
+                  "F6422: WRITE(LIST~)", true, 400},
         CopyFault{"MediumFillsDuringTheCopy", CallKind::copyFileBytes,
                   HostError{HostCause::mediumFull, ENOSPC}, false, "F6422: WRITE(LIST~)"},
         CopyFault{"ListCannotBeReadForTheCopy", CallKind::copyFileBytes,
@@ -215,24 +243,18 @@ TEST(BackupCloned, CopiesNoByteAndAsksNoRoomForTheCopy) {
   const std::string old(10 * 152, 'o');
   testing::writeFile(dir / "simplex" / "USERLIST.BBS", old);
 
-  // A host whose file system clones: the clone is made of the bytes here.
-  class CloningHost : public TestHost {
-   public:
-    platform::HostError cloneFile(platform::HostHandle original,
-                                  platform::HostHandle copy) override {
-      TestHost::cloneFile(original, copy);
-      platform::systemHost().copyFileBytes(original, copy, 10 * 152);
-      return {};
-    }
-  } host;
+  CloningHost host{old.size()};
   host.inputChunks = {(dir / "USER.DAT").string() + "\r\n" + (dir / "simplex").string() + "\r\n"};
   const testing::RunEnd end = testing::runProgramOver(host, {"--backup=simple"});
 
   ASSERT_EQ(end.status, 0) << end.error;
   EXPECT_TRUE(host.callsOf(CallKind::copyFileBytes).empty());
+  bool overwrittenCounted = false;
   for (const testing::HostCall& asked : host.callsOf(CallKind::roomFor)) {
     EXPECT_LT(asked.size, old.size()) << "the copy was counted";
+    overwrittenCounted = overwrittenCounted || asked.size >= 3 * 152;
   }
+  EXPECT_TRUE(overwrittenCounted) << "the records written over the clone were not counted";
   EXPECT_EQ(testing::readFile(dir / "simplex" / "USERLIST.BBS~"), old);
 }
 
