@@ -41,14 +41,16 @@ constexpr std::string_view numberEnd = "~";
 constexpr std::string_view partialTail = ".partial";
 constexpr int partialNames = 10;
 
-// The folder a name is in, as the program names it, and the name's last part.
+// The folder a name is in, as the program names it, and the name's last part. The folder keeps
+// its separator: without it a root ("C:\", "/") would name a drive's current folder, or the
+// current folder.
 std::size_t lastSeparator(std::string_view name) {
   return name.find_last_of("\\/");
 }
 
 std::string_view folderPart(std::string_view name) {
   const std::size_t separator = lastSeparator(name);
-  return separator == std::string_view::npos ? std::string_view{} : name.substr(0, separator);
+  return separator == std::string_view::npos ? std::string_view{} : name.substr(0, separator + 1);
 }
 
 std::string_view lastPart(std::string_view name) {

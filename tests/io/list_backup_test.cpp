@@ -102,6 +102,49 @@ TEST(BackupNames, FollowTheControlAndTheNumbersInTheFolder) {
   }
 }
 
+// Numbered backups are counted among the entries of the list's own folder: the folder of a list
+// at a root is the root, not the current folder, nor a drive's current folder.
+TEST(BackupNumbers, AreCountedInTheListsOwnFolder) {
+  TempDir dir;
+  testing::writeFile(dir / "USERLIST.BBS", std::string(2 * 152, 'o'));
+  // Every name leads to the one list here, so that a list at a root needs no file there.
+  class OneListHost : public TestHost {
+   public:
+    std::string listPath;
+    platform::HostName resolveName(std::string_view /*name*/,
+                                   platform::NameOrigin origin) override {
+      return TestHost::resolveName(listPath, origin);
+    }
+  } host;
+  host.listPath = (dir / "USERLIST.BBS").string();
+  struct Case {
+    std::string_view listName;
+    std::string_view folder;  // the folder listed
+  };
+  const Case cases[] = {
+      {"simplex\\USERLIST.BBS", "simplex\\"},
+      {"bbs/simplex\\USERLIST.BBS", "bbs/simplex\\"},
+      {"C:\\USERLIST.BBS", "C:\\"},
+      {"\\USERLIST.BBS", "\\"},
+      {"/USERLIST.BBS", "/"},
+      {"USERLIST.BBS", ""},
+  };
+  platform::ScopedHost scoped(host);
+  for (const Case& tried : cases) {
+    SCOPED_TRACE(tried.listName);
+    host.calls.clear();
+    RecordFile& list = openRecordFile(tried.listName, 152, RecordFileUse::dryRun);
+    EXPECT_EQ(rehearseBackUpList(list, BackupRequest{.control = BackupControl::numbered}, 2),
+              std::string(tried.listName) + ".~1~");
+    closeRecordFile(list);
+    std::vector<std::string> listed;
+    for (const testing::HostCall& call : host.callsOf(CallKind::listFolder)) {
+      listed.push_back(call.name);
+    }
+    EXPECT_EQ(listed, std::vector<std::string>{std::string(tried.folder)});
+  }
+}
+
 // A host whose file system clones, unless the test makes its clone fail: the clone is made of
 // the list's bytes here.
 class CloningHost : public TestHost {
