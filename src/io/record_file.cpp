@@ -405,6 +405,7 @@ void openForDryRun(RecordFile& file, platform::NameOrigin origin) {
     file.length = static_cast<std::int64_t>(readable.length);
   } else {
     file.length = static_cast<std::int64_t>(writable.storage.length);
+    file.storageWithoutAHandle = writable.storage;
   }
   file.lengthAtTheOpen = file.length;
   if (writable.refusal.cause == HostCause::heldByAnotherRun || (!readable.opened() && !mayWrite)) {
@@ -650,8 +651,9 @@ void rehearseReservation(const RecordFile& file, std::int32_t records) {
 std::uint64_t roomStillNeeded(const RecordFile& file, std::int32_t records) {
   const auto wanted =
       static_cast<std::uint64_t>(std::max<std::int64_t>(recordEnd(file, records), 0));
-  const std::optional<platform::FileStorage> storage =
-      file.handle == platform::HostHandle{} ? std::nullopt : host().storageOf(file.handle);
+  const std::optional<platform::FileStorage> storage = file.handle == platform::HostHandle{}
+                                                           ? file.storageWithoutAHandle
+                                                           : host().storageOf(file.handle);
   const std::uint64_t held = storage ? std::min(storage->allocated, wanted) : 0;
   return wanted - held;
 }

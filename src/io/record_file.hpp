@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -94,6 +95,9 @@ struct RecordFile {
   // What it was at the open. A file that is only read ends there for the layer, whatever is
   // added to it meanwhile, and so do its old records for a list.
   std::int64_t lengthAtTheOpen = 0;
+  // A list a dry run looks at without an open, as one that may be written but not read: what the
+  // host tells of it, in place of what a handle would.
+  std::optional<platform::FileStorage> storageWithoutAHandle;
   // Where a write that stored part of a record past the file's end left the file, while cutting
   // that part back has failed; 0 otherwise. The bytes from `length` to there are this run's own.
   std::int64_t tornEnd = 0;
