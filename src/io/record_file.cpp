@@ -95,8 +95,11 @@ platform::HostError moveTo(RecordFile& file, std::int64_t offset) {
 // length takes. The list is never cut below the length it has, but for the bytes this run stored
 // of a record that did not fit whole, which come off with it. Gives the list's length after, as
 // far as the host can tell. The records written are whole either way, so a host that does not
-// give the room back loses no data, and nothing is reported.
-std::optional<std::int64_t> giveBackRoomPastTheEnd(RecordFile& file) {
+// give the room back loses no data, and nothing is reported. A torn end is where a write that
+// stored part of a record past the list's end left it, when cutting that part back failed (0:
+// none); the bytes from `length` to there are this run's own. It is 0 after a cut-back that
+// succeeds here.
+std::optional<std::int64_t> giveBackRoomPastTheEnd(RecordFile& file, std::int64_t& tornEnd) {
   if (file.use != RecordFileUse::updating) {
     return std::nullopt;
   }
@@ -105,11 +108,11 @@ std::optional<std::int64_t> giveBackRoomPastTheEnd(RecordFile& file) {
   if (!storage) {
     return std::nullopt;
   }
-  if (file.tornEnd != 0 && storage->length == static_cast<std::uint64_t>(file.tornEnd)) {
+  if (tornEnd != 0 && storage->length == static_cast<std::uint64_t>(tornEnd)) {
     // One more attempt at the cut-back, which gives back the room past the new end with it.
     if (system.truncateTo(file.handle, static_cast<std::uint64_t>(file.length)).cause ==
         HostCause::none) {
-      file.tornEnd = 0;
+      tornEnd = 0;
       storage = system.storageOf(file.handle);
       if (!storage) {
         return std::nullopt;
@@ -120,6 +123,11 @@ std::optional<std::int64_t> giveBackRoomPastTheEnd(RecordFile& file) {
     system.giveBackRoom(file.handle, storage->length);
   }
   return static_cast<std::int64_t>(storage->length);
+}
+
+std::optional<std::int64_t> giveBackRoomPastTheEnd(RecordFile& file) {
+  std::int64_t noTornEnd = 0;
+  return giveBackRoomPastTheEnd(file, noTornEnd);
 }
 
 // What a reader of the list must be told when the list ends in part of a record: exactly what it
@@ -186,22 +194,23 @@ std::string putBackOldBytes(RecordFile& file, std::int32_t recordNumber,
 [[noreturn]] void failShortWrite(RecordFile& file, std::int32_t recordNumber,
                                  std::int64_t lengthBefore, platform::HostError error) {
   std::string note = putBackOldBytes(file, recordNumber, lengthBefore);
+  std::int64_t tornEnd = 0;
   if (file.position > lengthBefore) {
     if (file.host->truncateTo(file.handle, static_cast<std::uint64_t>(lengthBefore)).cause !=
         HostCause::none) {
-      file.tornEnd = file.position;
+      tornEnd = file.position;
     }
     file.length = lengthBefore;
   }
-  const std::optional<std::int64_t> realLength = giveBackRoomPastTheEnd(file);
-  if (file.tornEnd != 0) {
-    const std::int64_t end = realLength.value_or(file.tornEnd);
+  // The note tells what the list ends with after this last attempt; no later end tries again and
+  // makes it untrue.
+  const std::optional<std::int64_t> realLength = giveBackRoomPastTheEnd(file, tornEnd);
+  if (tornEnd != 0) {
+    const std::int64_t end = realLength.value_or(tornEnd);
     if (end % file.recordLength != 0) {
       note += note.empty() ? "" : "\r\n";
       note += tornEndNote(file, end);
     }
-    // The note tells what the list ends with; no later end may make it untrue.
-    file.tornEnd = 0;
   }
   failWrite(file, error, note);
 }

@@ -98,9 +98,6 @@ struct RecordFile {
   // A list a dry run looks at without an open, as one that may be written but not read: what the
   // host tells of it, in place of what a handle would.
   std::optional<platform::FileStorage> storageWithoutAHandle;
-  // Where a write that stored part of a record past the file's end left the file, while cutting
-  // that part back has failed; 0 otherwise. The bytes from `length` to there are this run's own.
-  std::int64_t tornEnd = 0;
   // Why the host would not give a file to be updated the access to write it, when the open had
   // to take less: every write then fails for that cause, whatever the host calls the write's.
   platform::HostError writeRefusal;
