@@ -179,7 +179,7 @@ struct PartialCopy {
   }
   host.removeFile(copy.name);
   host.keepCopyForInterrupt(HostName{});
-  failIo(outcomeOf(operation, Channel::recordFile, error.cause).code, operation, shownName, error);
+  failRecordFile(operation, shownName, error);
 }
 
 }  // namespace

@@ -33,12 +33,6 @@ constexpr std::array<FileAccess, 1> readingAttempts = {FileAccess::readOnly};
 
 std::array<std::unique_ptr<RecordFile>, openFilePlaces> openFiles;
 
-// Every failure of a record file ends the program; the failure map gives the code.
-[[noreturn]] void failRecordFile(IoOperation operation, std::string_view name,
-                                 platform::HostError error) {
-  failIo(outcomeOf(operation, Channel::recordFile, error.cause).code, operation, name, error);
-}
-
 // The write's own error decides the code; a file that could only be opened read-only is
 // refused for the cause that kept it from being opened for writing, as the plain words tell it.
 // A note, where there is one, follows the report.
