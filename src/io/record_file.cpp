@@ -767,7 +767,7 @@ void writeRecordSlowly(RecordFile& file, std::int32_t recordNumber, std::span<co
   if (recordNumber < 1) {
     failIo(FailureCode::recordNumberBelowOne, IoOperation::write, file.name);
   }
-  if (recordNumber >= file.oldRecords.readBefore || recordNumber < file.oldRecords.first) {
+  if (oldRecordsToRead(file.oldRecords, recordNumber)) {
     readOldRecords(file, recordNumber);
   }
   if (const auto error = moveTo(file, recordStart(file, recordNumber));

@@ -187,6 +187,11 @@ void refuseWhereTooLittleRoom(const RecordFile& file, std::uint64_t needed,
 inline void writeRecord(RecordFile& file, std::int32_t recordNumber, std::span<const char> source);
 
 namespace detail {
+// Writing the record reads a block of old records from it first where the block held ends
+// before it or begins after it.
+inline bool oldRecordsToRead(const OldRecords& old, std::int32_t recordNumber) {
+  return recordNumber >= old.readBefore || recordNumber < old.first;
+}
 std::span<const char> readRecordByRefill(RecordFile& file, std::int32_t recordNumber,
                                          std::size_t count);
 void writeRecordSlowly(RecordFile& file, std::int32_t recordNumber, std::span<const char> source);
@@ -220,7 +225,7 @@ inline void writeRecord(RecordFile& file, std::int32_t recordNumber, std::span<c
     detail::writeRecordSlowly(file, recordNumber, source);
     return;
   }
-  if (recordNumber >= file.oldRecords.readBefore || recordNumber < file.oldRecords.first) {
+  if (detail::oldRecordsToRead(file.oldRecords, recordNumber)) {
     detail::readOldRecords(file, recordNumber);
   }
   const platform::Transfer put = file.host->write(file.handle, source.first(length));
