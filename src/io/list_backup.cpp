@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <vector>
 
 #include "io/failure_map.hpp"
 #include "platform/letter_case.hpp"
@@ -92,8 +93,12 @@ struct BackupNames {
 };
 
 std::optional<BackupNames> backupNamesOf(const RecordFile& list, const BackupRequest& request) {
-  const std::optional<std::string> tail =
-      backupTail(list.name, request, platform::host().listFolder(folderPart(list.name)));
+  // Only the numbers of backups there decide a name; a simple backup's is its suffix alone.
+  std::vector<platform::FolderEntry> entries;
+  if (request.control == BackupControl::numbered || request.control == BackupControl::existing) {
+    entries = platform::host().listFolder(folderPart(list.name));
+  }
+  const std::optional<std::string> tail = backupTail(list.name, request, entries);
   if (!tail) {
     return std::nullopt;
   }

@@ -299,6 +299,7 @@ TEST(BackupCloned, CopiesNoByteAndAsksNoRoomForTheCopy) {
   }
   EXPECT_TRUE(overwrittenCounted) << "the records written over the clone were not counted";
   EXPECT_EQ(testing::readFile(dir / "simplex" / "USERLIST.BBS~"), old);
+  EXPECT_TRUE(host.callsOf(CallKind::listFolder).empty()) << "a simple backup's folder was listed";
 }
 
 // On a terminal one line after "Creating SIMPLEX:" names the backup; a file or a pipe gets the
