@@ -292,12 +292,12 @@ RunOutcome runConversion(const RunRequest& request) {
   io::reserveRecords(target, records);
   ListAtTheEnd list{
       .created = target.created, .lengthBefore = target.length, .recordLength = targetRecordLength};
-  convertEveryUser(source, [&target](std::int32_t recordNumber, const TargetRecordBytes& bytes) {
-    io::writeRecord(target, recordNumber, bytes);
-  });
+  list.usersConverted = convertEveryUser(
+      source, [&target](std::int32_t recordNumber, const TargetRecordBytes& bytes) {
+        io::writeRecord(target, recordNumber, bytes);
+      });
   io::closeRecordFile(source);
   list.onTheMediumUnconfirmed = !io::closeRecordFile(target);
-  list.usersConverted = io::recordsWrittenToList().value_or(io::ListRecords{}).written;
   showSummary(targetName, list);
   return RunOutcome::converted;
 }

@@ -163,4 +163,8 @@ void failIoFor(IoOperation operation, Channel channel, std::string_view name,
   }
 }
 
+void failRecordFile(IoOperation operation, std::string_view name, platform::HostError error) {
+  failIo(outcomeOf(operation, recordFile, error.cause).code, operation, name, error);
+}
+
 }  // namespace migral::io

@@ -37,4 +37,9 @@ FailureOutcome outcomeOf(IoOperation operation, Channel channel, platform::HostC
 void failIoFor(IoOperation operation, Channel channel, std::string_view name,
                platform::HostError error);
 
+// Every failure of a record file, or of a file named as one, ends the program; the table gives
+// the code.
+[[noreturn]] void failRecordFile(IoOperation operation, std::string_view name,
+                                 platform::HostError error);
+
 }  // namespace migral::io

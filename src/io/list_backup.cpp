@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <vector>
 
 #include "io/failure_map.hpp"
 #include "platform/letter_case.hpp"
@@ -41,14 +42,16 @@ constexpr std::string_view numberEnd = "~";
 constexpr std::string_view partialTail = ".partial";
 constexpr int partialNames = 10;
 
-// The folder a name is in, as the program names it, and the name's last part.
+// The folder a name is in, as the program names it, and the name's last part. The folder keeps
+// its separator: without it a root ("C:\", "/") would name a drive's current folder, or the
+// current folder.
 std::size_t lastSeparator(std::string_view name) {
   return name.find_last_of("\\/");
 }
 
 std::string_view folderPart(std::string_view name) {
   const std::size_t separator = lastSeparator(name);
-  return separator == std::string_view::npos ? std::string_view{} : name.substr(0, separator);
+  return separator == std::string_view::npos ? std::string_view{} : name.substr(0, separator + 1);
 }
 
 std::string_view lastPart(std::string_view name) {
@@ -90,8 +93,12 @@ struct BackupNames {
 };
 
 std::optional<BackupNames> backupNamesOf(const RecordFile& list, const BackupRequest& request) {
-  const std::optional<std::string> tail = backupTail(
-      list.name, request, platform::host().listFolder(folderPart(list.name), list.origin));
+  // Only the numbers of backups there decide a name; a simple backup's is its suffix alone.
+  std::vector<platform::FolderEntry> entries;
+  if (request.control == BackupControl::numbered || request.control == BackupControl::existing) {
+    entries = platform::host().listFolder(folderPart(list.name), list.origin);
+  }
+  const std::optional<std::string> tail = backupTail(list.name, request, entries);
   if (!tail) {
     return std::nullopt;
   }
@@ -190,7 +197,7 @@ struct PartialCopy {
   }
   host.removeFile(copy.name);
   host.keepCopyForInterrupt(HostName{});
-  failIo(outcomeOf(operation, Channel::recordFile, error.cause).code, operation, shownName, error);
+  failRecordFile(operation, shownName, error);
 }
 
 }  // namespace
@@ -261,12 +268,19 @@ std::optional<std::string> backUpList(RecordFile& list, const BackupRequest& req
 
   const auto length = static_cast<std::uint64_t>(list.lengthAtTheOpen);
   const platform::HostHandle reader = listReader(list);
-  // A clone takes no room until one of the two is written; a copy takes the list's length.
-  if (host.cloneFile(reader, copy.handle).cause != HostCause::none) {
-    if (const HostError room = host.roomFor(list.hostName, plan->listNeeds + length);
-        room.cause != HostCause::none) {
-      failCopy(copy, IoOperation::write, names.shown, room);
-    }
+  // A clone takes no room of its own, but shares every block of the list with it: each record
+  // written over the list then needs blocks of its own, which a reservation over the shared ones
+  // does not take. A copy takes the list's length.
+  const bool cloned = host.cloneFile(reader, copy.handle).cause == HostCause::none;
+  const std::uint64_t copyNeeds =
+      cloned ? std::min(length, static_cast<std::uint64_t>(records) *
+                                    static_cast<std::uint64_t>(list.recordLength))
+             : length;
+  if (const HostError room = host.roomFor(list.hostName, plan->listNeeds + copyNeeds);
+      room.cause != HostCause::none) {
+    failCopy(copy, IoOperation::write, names.shown, room);
+  }
+  if (!cloned) {
     const platform::CopyOutcome copied = host.copyFileBytes(reader, copy.handle, length);
     if (copied.error.cause != HostCause::none) {
       failCopy(copy, copied.readingFailed ? IoOperation::read : IoOperation::write,

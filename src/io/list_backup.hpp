@@ -49,8 +49,9 @@ std::optional<std::string> backupTail(std::string_view listName, const BackupReq
 // Copies the list beside it before its first record is written, where the request asks for a
 // backup and the list holds at least one byte and will be written: after its lock and before the
 // room for its records is reserved, from the list's own open file, never by its name again. The
-// room free on the medium must take the copy, unless it is a clone, beside the room the records
-// still need. Where the copy cannot be made, no file of it is left and the program ends before
+// room free on the medium must take the copy beside the room the records still need; a clone
+// takes none of its own, but shares the list's blocks, so the records written over them need room
+// of their own. Where the copy cannot be made, no file of it is left and the program ends before
 // any record, the list as it was, with the report that opening or writing a list of the backup's
 // name would give. Gives the backup's name as the list's is shown, once it is made.
 std::optional<std::string> backUpList(RecordFile& list, const BackupRequest& request,

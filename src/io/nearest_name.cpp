@@ -7,6 +7,7 @@
 
 #include "io/record_file.hpp"
 #include "platform/host.hpp"
+#include "platform/letter_case.hpp"
 #include "platform/name_spelling.hpp"
 
 namespace migral::io {
@@ -15,13 +16,8 @@ namespace {
 
 using platform::NameOrigin;
 
-// DOS names ignore the case of A to Z, and of nothing else.
-char32_t foldedLetter(char32_t character) {
-  return character >= U'a' && character <= U'z' ? character - U'a' + U'A' : character;
-}
-
 bool sameLetter(char32_t first, char32_t second) {
-  return foldedLetter(first) == foldedLetter(second);
+  return platform::foldedLetter(first) == platform::foldedLetter(second);
 }
 
 // What a part of a name is to name: the parts before the last name folders, the last a file.

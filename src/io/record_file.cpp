@@ -33,12 +33,6 @@ constexpr std::array<FileAccess, 1> readingAttempts = {FileAccess::readOnly};
 
 std::array<std::unique_ptr<RecordFile>, openFilePlaces> openFiles;
 
-// Every failure of a record file ends the program; the failure map gives the code.
-[[noreturn]] void failRecordFile(IoOperation operation, std::string_view name,
-                                 platform::HostError error) {
-  failIo(outcomeOf(operation, Channel::recordFile, error.cause).code, operation, name, error);
-}
-
 // The write's own error decides the code; a file that could only be opened read-only is
 // refused for the cause that kept it from being opened for writing, as the plain words tell it.
 // A note, where there is one, follows the report.
@@ -95,8 +89,11 @@ platform::HostError moveTo(RecordFile& file, std::int64_t offset) {
 // length takes. The list is never cut below the length it has, but for the bytes this run stored
 // of a record that did not fit whole, which come off with it. Gives the list's length after, as
 // far as the host can tell. The records written are whole either way, so a host that does not
-// give the room back loses no data, and nothing is reported.
-std::optional<std::int64_t> giveBackRoomPastTheEnd(RecordFile& file) {
+// give the room back loses no data, and nothing is reported. A torn end is where a write that
+// stored part of a record past the list's end left it, when cutting that part back failed (0:
+// none); the bytes from `length` to there are this run's own. It is 0 after a cut-back that
+// succeeds here.
+std::optional<std::int64_t> giveBackRoomPastTheEnd(RecordFile& file, std::int64_t& tornEnd) {
   if (file.use != RecordFileUse::updating) {
     return std::nullopt;
   }
@@ -105,11 +102,11 @@ std::optional<std::int64_t> giveBackRoomPastTheEnd(RecordFile& file) {
   if (!storage) {
     return std::nullopt;
   }
-  if (file.tornEnd != 0 && storage->length == static_cast<std::uint64_t>(file.tornEnd)) {
+  if (tornEnd != 0 && storage->length == static_cast<std::uint64_t>(tornEnd)) {
     // One more attempt at the cut-back, which gives back the room past the new end with it.
     if (system.truncateTo(file.handle, static_cast<std::uint64_t>(file.length)).cause ==
         HostCause::none) {
-      file.tornEnd = 0;
+      tornEnd = 0;
       storage = system.storageOf(file.handle);
       if (!storage) {
         return std::nullopt;
@@ -120,6 +117,11 @@ std::optional<std::int64_t> giveBackRoomPastTheEnd(RecordFile& file) {
     system.giveBackRoom(file.handle, storage->length);
   }
   return static_cast<std::int64_t>(storage->length);
+}
+
+std::optional<std::int64_t> giveBackRoomPastTheEnd(RecordFile& file) {
+  std::int64_t noTornEnd = 0;
+  return giveBackRoomPastTheEnd(file, noTornEnd);
 }
 
 // What a reader of the list must be told when the list ends in part of a record: exactly what it
@@ -186,22 +188,23 @@ std::string putBackOldBytes(RecordFile& file, std::int32_t recordNumber,
 [[noreturn]] void failShortWrite(RecordFile& file, std::int32_t recordNumber,
                                  std::int64_t lengthBefore, platform::HostError error) {
   std::string note = putBackOldBytes(file, recordNumber, lengthBefore);
+  std::int64_t tornEnd = 0;
   if (file.position > lengthBefore) {
     if (file.host->truncateTo(file.handle, static_cast<std::uint64_t>(lengthBefore)).cause !=
         HostCause::none) {
-      file.tornEnd = file.position;
+      tornEnd = file.position;
     }
     file.length = lengthBefore;
   }
-  const std::optional<std::int64_t> realLength = giveBackRoomPastTheEnd(file);
-  if (file.tornEnd != 0) {
-    const std::int64_t end = realLength.value_or(file.tornEnd);
+  // The note tells what the list ends with after this last attempt; no later end tries again and
+  // makes it untrue.
+  const std::optional<std::int64_t> realLength = giveBackRoomPastTheEnd(file, tornEnd);
+  if (tornEnd != 0) {
+    const std::int64_t end = realLength.value_or(tornEnd);
     if (end % file.recordLength != 0) {
       note += note.empty() ? "" : "\r\n";
       note += tornEndNote(file, end);
     }
-    // The note tells what the list ends with; no later end may make it untrue.
-    file.tornEnd = 0;
   }
   failWrite(file, error, note);
 }
@@ -405,6 +408,7 @@ void openForDryRun(RecordFile& file, platform::NameOrigin origin) {
     file.length = static_cast<std::int64_t>(readable.length);
   } else {
     file.length = static_cast<std::int64_t>(writable.storage.length);
+    file.storageWithoutAHandle = writable.storage;
   }
   file.lengthAtTheOpen = file.length;
   if (writable.refusal.cause == HostCause::heldByAnotherRun || (!readable.opened() && !mayWrite)) {
@@ -651,8 +655,9 @@ void rehearseReservation(const RecordFile& file, std::int32_t records) {
 std::uint64_t roomStillNeeded(const RecordFile& file, std::int32_t records) {
   const auto wanted =
       static_cast<std::uint64_t>(std::max<std::int64_t>(recordEnd(file, records), 0));
-  const std::optional<platform::FileStorage> storage =
-      file.handle == platform::HostHandle{} ? std::nullopt : host().storageOf(file.handle);
+  const std::optional<platform::FileStorage> storage = file.handle == platform::HostHandle{}
+                                                           ? file.storageWithoutAHandle
+                                                           : host().storageOf(file.handle);
   const std::uint64_t held = storage ? std::min(storage->allocated, wanted) : 0;
   return wanted - held;
 }
@@ -763,7 +768,7 @@ void writeRecordSlowly(RecordFile& file, std::int32_t recordNumber, std::span<co
   if (recordNumber < 1) {
     failIo(FailureCode::recordNumberBelowOne, IoOperation::write, file.name);
   }
-  if (recordNumber >= file.oldRecords.readBefore || recordNumber < file.oldRecords.first) {
+  if (oldRecordsToRead(file.oldRecords, recordNumber)) {
     readOldRecords(file, recordNumber);
   }
   if (const auto error = moveTo(file, recordStart(file, recordNumber));

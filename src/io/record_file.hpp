@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -96,9 +97,9 @@ struct RecordFile {
   // What it was at the open. A file that is only read ends there for the layer, whatever is
   // added to it meanwhile, and so do its old records for a list.
   std::int64_t lengthAtTheOpen = 0;
-  // Where a write that stored part of a record past the file's end left the file, while cutting
-  // that part back has failed; 0 otherwise. The bytes from `length` to there are this run's own.
-  std::int64_t tornEnd = 0;
+  // A list a dry run looks at without an open, as one that may be written but not read: what the
+  // host tells of it, in place of what a handle would.
+  std::optional<platform::FileStorage> storageWithoutAHandle;
   // Why the host would not give a file to be updated the access to write it, when the open had
   // to take less: every write then fails for that cause, whatever the host calls the write's.
   platform::HostError writeRefusal;
@@ -188,6 +189,11 @@ void refuseWhereTooLittleRoom(const RecordFile& file, std::uint64_t needed,
 inline void writeRecord(RecordFile& file, std::int32_t recordNumber, std::span<const char> source);
 
 namespace detail {
+// Writing the record reads a block of old records from it first where the block held ends
+// before it or begins after it.
+inline bool oldRecordsToRead(const OldRecords& old, std::int32_t recordNumber) {
+  return recordNumber >= old.readBefore || recordNumber < old.first;
+}
 std::span<const char> readRecordByRefill(RecordFile& file, std::int32_t recordNumber,
                                          std::size_t count);
 void writeRecordSlowly(RecordFile& file, std::int32_t recordNumber, std::span<const char> source);
@@ -221,7 +227,7 @@ inline void writeRecord(RecordFile& file, std::int32_t recordNumber, std::span<c
     detail::writeRecordSlowly(file, recordNumber, source);
     return;
   }
-  if (recordNumber >= file.oldRecords.readBefore || recordNumber < file.oldRecords.first) {
+  if (detail::oldRecordsToRead(file.oldRecords, recordNumber)) {
     detail::readOldRecords(file, recordNumber);
   }
   const platform::Transfer put = file.host->write(file.handle, source.first(length));

@@ -13,6 +13,11 @@ inline char foldedLetter(char character) {
                                               : character;
 }
 
+// A character of a name as the host's code page gives it, by the same rule.
+inline char32_t foldedLetter(char32_t character) {
+  return character >= U'a' && character <= U'z' ? character - U'a' + U'A' : character;
+}
+
 inline bool sameIgnoringCase(std::string_view first, std::string_view second) {
   return std::equal(first.begin(), first.end(), second.begin(), second.end(),
                     [](char one, char other) { return foldedLetter(one) == foldedLetter(other); });

@@ -90,5 +90,36 @@ TEST_F(DryRunOverTheHost, IsInterruptedWithTheLineThatNoFileWasChanged) {
   EXPECT_EQ(end.error, "\r\nmigral: interrupted; no file was changed\r\n");
 }
 
+// A list the run may write but not read is looked at without an open: the room it holds on the
+// medium counts all the same, as the run counts it, so that a dry run refuses no run that would
+// convert.
+TEST(DryRunOfAListThatCannotBeRead, CountsTheRoomTheListHoldsAsTheRunDoes) {
+  class ListOnlyWritten : public TestHost {
+   public:
+    platform::OpenResult openPresent(const platform::HostName& name, platform::FileAccess access,
+                                     platform::FileSharing sharing) override {
+      if (name.path.ends_with("USERLIST.BBS") && access != platform::FileAccess::writeOnly) {
+        return {HostHandle{}, HostCause::noPermission};
+      }
+      return TestHost::openPresent(name, access, sharing);
+    }
+  };
+  TempDir dir;
+  testing::writeFile(dir / "USER.DAT", testing::opusFile(testing::numberedUsers(3)));
+  fs::create_directory(dir / "simplex");
+  testing::writeFile(dir / "simplex" / "USERLIST.BBS", std::string(10 * 152, 'o'));
+  // The dry run first: the run changes the list.
+  for (const bool dryRun : {true, false}) {
+    SCOPED_TRACE(dryRun ? "dry run" : "run");
+    ListOnlyWritten host;
+    // The medium is full; the list holds the room of every record already.
+    host.freeRoom = 0;
+    const RunEnd end = testing::runConversionOver(
+        host, dir / "USER.DAT", dir / "simplex",
+        dryRun ? std::vector<std::string_view>{"-n"} : std::vector<std::string_view>{});
+    EXPECT_EQ(end.status, 0) << end.error;
+  }
+}
+
 }  // namespace
 }  // namespace migral::conversion

@@ -104,6 +104,68 @@ TEST(BackupNames, FollowTheControlAndTheNumbersInTheFolder) {
   }
 }
 
+// Numbered backups are counted among the entries of the list's own folder: the folder of a list
+// at a root is the root, not the current folder, nor a drive's current folder.
+TEST(BackupNumbers, AreCountedInTheListsOwnFolder) {
+  TempDir dir;
+  testing::writeFile(dir / "USERLIST.BBS", std::string(2 * 152, 'o'));
+  // Every name leads to the one list here, so that a list at a root needs no file there.
+  class OneListHost : public TestHost {
+   public:
+    std::string listPath;
+    platform::HostName resolveName(std::string_view /*name*/,
+                                   platform::NameOrigin origin) override {
+      return TestHost::resolveName(listPath, origin);
+    }
+  } host;
+  host.listPath = (dir / "USERLIST.BBS").string();
+  struct Case {
+    std::string_view listName;
+    std::string_view folder;  // the folder listed
+  };
+  const Case cases[] = {
+      {"simplex\\USERLIST.BBS", "simplex\\"},
+      {"bbs/simplex\\USERLIST.BBS", "bbs/simplex\\"},
+      {"C:\\USERLIST.BBS", "C:\\"},
+      {"\\USERLIST.BBS", "\\"},
+      {"/USERLIST.BBS", "/"},
+      {"USERLIST.BBS", ""},
+  };
+  platform::ScopedHost scoped(host);
+  for (const Case& tried : cases) {
+    SCOPED_TRACE(tried.listName);
+    host.calls.clear();
+    RecordFile& list = openRecordFile(tried.listName, 152, RecordFileUse::dryRun);
+    EXPECT_EQ(rehearseBackUpList(list, BackupRequest{.control = BackupControl::numbered}, 2),
+              std::string(tried.listName) + ".~1~");
+    closeRecordFile(list);
+    std::vector<std::string> listed;
+    for (const testing::HostCall& call : host.callsOf(CallKind::listFolder)) {
+      listed.push_back(call.name);
+    }
+    EXPECT_EQ(listed, std::vector<std::string>{std::string(tried.folder)});
+  }
+}
+
+// A host whose file system clones, unless the test makes its clone fail: the clone is made of
+// the list's bytes here.
+class CloningHost : public TestHost {
+ public:
+  explicit CloningHost(std::uint64_t listLength) : listLength_(listLength) {}
+
+  platform::HostError cloneFile(platform::HostHandle original, platform::HostHandle copy) override {
+    const HostError refused = TestHost::cloneFile(original, copy);
+    if (failing.contains(CallKind::cloneFile)) {
+      return refused;
+    }
+    platform::systemHost().copyFileBytes(original, copy, listLength_);
+    return {};
+  }
+
+ private:
+  std::uint64_t listLength_;
+};
+
 // A copy that cannot be made leaves no file of it and ends the run before any record, with the
 // report a list of the backup's name would give; the list is as it was.
 struct CopyFault {
@@ -112,6 +174,9 @@ struct CopyFault {
   HostError error;
   bool copyReadFails;  // with copyFileBytes: the list's side fails
   std::string report;  // LIST stands for the list's name
+  // Cloned rather than copied; with roomFor, the room free on the medium.
+  bool cloned = false;
+  std::uint64_t freeRoom = 1000;
 };
 
 void PrintTo(const CopyFault& fault, std::ostream* stream) {
@@ -129,15 +194,17 @@ TEST_P(BackupThatCannotBeMade, LeavesNoFileAndTheListAsItWas) {
   const fs::path list = dir / "simplex" / "USERLIST.BBS";
   const std::string old(10 * 152, 'o');
   testing::writeFile(list, old);
-  TestHost host;
+  CloningHost host{old.size()};
   host.environment = {{"VERSION_CONTROL", "simple"}};
   // Copied, not cloned, so that the copy can fail part way.
-  host.failing[CallKind::cloneFile] = {HostCause::notSupported, EOPNOTSUPP};
+  if (!fault.cloned) {
+    host.failing[CallKind::cloneFile] = {HostCause::notSupported, EOPNOTSUPP};
+  }
   if (fault.call == CallKind::copyFileBytes) {
     host.copyFailsAfter = 500;
     host.copyFailure = {.error = fault.error, .readingFailed = fault.copyReadFails};
   } else if (fault.call == CallKind::roomFor) {
-    host.freeRoom = 1000;
+    host.freeRoom = fault.freeRoom;
   } else {
     host.failing[fault.call] = fault.error;
   }
@@ -165,6 +232,10 @@ INSTANTIATE_TEST_SUITE_P(
         CopyFault{"CopyCannotBeCreated", CallKind::createCopyFile,
                   HostError{HostCause::noPermission, EACCES}, false, "F6414: OPEN(LIST~)"},
         CopyFault{"NoRoomForTheCopy", CallKind::roomFor, HostError{}, false, "F6422: WRITE(LIST~)"},
+        // The list holds room for every record, but each one written over the clone's blocks
+        // needs a block of its own: 3 records take 456 bytes.
+        CopyFault{"NoRoomForTheRecordsOverAClone", CallKind::roomFor, HostError{}, false,
+                  "F6422: WRITE(LIST~)", true, 400},
         CopyFault{"MediumFillsDuringTheCopy", CallKind::copyFileBytes,
                   HostError{HostCause::mediumFull, ENOSPC}, false, "F6422: WRITE(LIST~)"},
         CopyFault{"ListCannotBeReadForTheCopy", CallKind::copyFileBytes,
@@ -217,25 +288,20 @@ TEST(BackupCloned, CopiesNoByteAndAsksNoRoomForTheCopy) {
   const std::string old(10 * 152, 'o');
   testing::writeFile(dir / "simplex" / "USERLIST.BBS", old);
 
-  // A host whose file system clones: the clone is made of the bytes here.
-  class CloningHost : public TestHost {
-   public:
-    platform::HostError cloneFile(platform::HostHandle original,
-                                  platform::HostHandle copy) override {
-      TestHost::cloneFile(original, copy);
-      platform::systemHost().copyFileBytes(original, copy, 10 * 152);
-      return {};
-    }
-  } host;
+  CloningHost host{old.size()};
   const testing::RunEnd end =
       testing::runConversionOver(host, dir / "USER.DAT", dir / "simplex", {"--backup=simple"});
 
   ASSERT_EQ(end.status, 0) << end.error;
   EXPECT_TRUE(host.callsOf(CallKind::copyFileBytes).empty());
+  bool overwrittenCounted = false;
   for (const testing::HostCall& asked : host.callsOf(CallKind::roomFor)) {
     EXPECT_LT(asked.size, old.size()) << "the copy was counted";
+    overwrittenCounted = overwrittenCounted || asked.size >= 3 * 152;
   }
+  EXPECT_TRUE(overwrittenCounted) << "the records written over the clone were not counted";
   EXPECT_EQ(testing::readFile(dir / "simplex" / "USERLIST.BBS~"), old);
+  EXPECT_TRUE(host.callsOf(CallKind::listFolder).empty()) << "a simple backup's folder was listed";
 }
 
 // On a terminal one line after "Creating SIMPLEX:" names the backup; a file or a pipe gets the
@@ -293,8 +359,8 @@ TEST(BackupBeingMade, IsTheOwnersAloneWhileItIsPartial) {
     std::vector<mode_t> modes;
   } host;
   const mode_t mask = ::umask(022);
-  host.inputChunks = {(dir / "USER.DAT").string() + "\r\n" + (dir / "simplex").string() + "\r\n"};
-  const testing::RunEnd end = testing::runProgramOver(host, {"--backup=simple"});
+  const testing::RunEnd end =
+      testing::runConversionOver(host, dir / "USER.DAT", dir / "simplex", {"--backup=simple"});
   ::umask(mask);
 
   ASSERT_EQ(end.status, 0) << end.error;
