@@ -8,7 +8,6 @@
 
 #include "console/console_output.hpp"
 #include "io/failure_report.hpp"
-#include "io/interrupt_report.hpp"
 #include "io/nearest_name.hpp"
 #include "io/program_end.hpp"
 #include "io/record_file.hpp"
@@ -30,20 +29,13 @@ constexpr std::size_t outputPiece = std::size_t{64} * 1024;
 // The header and the count are the table's lines beside its rows.
 constexpr std::size_t tableLinesBesideRows = 2;
 
-void writeToStandardError(const std::string& line) {
-  platform::Host& host = platform::host();
-  const bool held = io::beginConsoleWrite();
-  host.write(host.standardHandle(platform::StandardStream::error), line);
-  io::endConsoleWrite(held);
-}
-
 // The line that follows the report of a file that is not there, when a person reads standard
 // error at the terminal and a name near it is there: what was probably meant.
 std::string nameMeantLine;
 
 void showNameMeant() {
   if (!nameMeantLine.empty()) {
-    writeToStandardError(nameMeantLine);
+    console::writeToStandardError(nameMeantLine);
   }
 }
 
@@ -263,7 +255,7 @@ void reportBytesLeftOver(std::string_view fileName, std::int64_t bytes) {
   line += bytes == 1 ? " byte at the end is less than a record and is not shown"
                      : " bytes at the end are less than a record and are not shown";
   line += platform::hostLineEnd;
-  writeToStandardError(line);
+  console::writeToStandardError(line);
 }
 
 struct KindOfFile {
@@ -302,7 +294,7 @@ void tellOfTheOtherKind(const io::RecordFile& file, UserFile kind) {
   line += other.option;
   line += " shows";
   line += platform::hostLineEnd;
-  writeToStandardError(line);
+  console::writeToStandardError(line);
 }
 
 template <typename Layout>
