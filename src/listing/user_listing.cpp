@@ -8,7 +8,6 @@
 
 #include "console/console_output.hpp"
 #include "io/failure_report.hpp"
-#include "io/nearest_name.hpp"
 #include "io/program_end.hpp"
 #include "io/record_file.hpp"
 #include "listing/column_choice.hpp"
@@ -28,32 +27,6 @@ constexpr std::size_t outputPiece = std::size_t{64} * 1024;
 
 // The header and the count are the table's lines beside its rows.
 constexpr std::size_t tableLinesBesideRows = 2;
-
-// The line that follows the report of a file that is not there, when a person reads standard
-// error at the terminal and a name near it is there: what was probably meant.
-std::string nameMeantLine;
-
-void showNameMeant() {
-  if (!nameMeantLine.empty()) {
-    console::writeToStandardError(nameMeantLine);
-  }
-}
-
-// Before the open of the file: should it not be there, its report is followed by the name near
-// it that is, found as the conversion finds the name of an OPUS file typed a letter wrong.
-void offerNameMeant(std::string_view fileName) {
-  if (!platform::host().standardTerminals().error ||
-      io::fileExists(fileName, platform::NameOrigin::commandLine)) {
-    return;
-  }
-  if (const std::optional<std::string> nearest =
-          io::nearestPresentName(fileName, platform::NameOrigin::commandLine)) {
-    // Named so that it pastes back into the command, as the conversion names it.
-    nameMeantLine =
-        "Did you mean: " + io::shownOnStandardError(platform::pastableName(*nearest)) + "\r\n";
-    io::onProgramEnd(showNameMeant);
-  }
-}
 
 // Nobody reads the listing any more: a pipe whose reader has ended, a pager that was quit. The
 // listing ends at once as a success, with nothing more to say.
@@ -300,12 +273,12 @@ void tellOfTheOtherKind(const io::RecordFile& file, UserFile kind) {
 template <typename Layout>
 void showEveryUser(const Layout& layout, UserFile kind, const ListingRequest& request,
                    std::int32_t firstRecord) {
-  offerNameMeant(request.fileName);
-  // The name comes from the command line, which the host spells in its own way.
+  // The name comes from the command line, which the host spells in its own way. Typed a letter
+  // wrong, it is mended as the conversion mends the name of an OPUS file.
+  io::offerNameMeantIfNotThere(request.fileName, platform::NameOrigin::commandLine);
   io::RecordFile& file =
       io::openRecordFile(request.fileName, layout.slotLength, io::RecordFileUse::inspecting,
                          platform::NameOrigin::commandLine);
-  nameMeantLine.clear();
   const auto terminal = platform::host().standardTerminals().output;
   const ListingFormat format =
       request.format.value_or(terminal ? ListingFormat::table : ListingFormat::csv);
