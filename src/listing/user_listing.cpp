@@ -83,14 +83,6 @@ std::vector<Each> shownOf(std::span<const Each> every, std::span<const std::size
   return shown;
 }
 
-std::vector<std::size_t> everyColumnOf(std::size_t count) {
-  std::vector<std::size_t> columns(count);
-  for (std::size_t column = 0; column < count; ++column) {
-    columns[column] = column;
-  }
-  return columns;
-}
-
 // CSV and JSON Lines go out as the file is read, a row a record.
 template <typename Layout>
 std::int32_t streamEveryRecord(io::RecordFile& file, const Layout& layout, ListingWriter& writer,
@@ -194,12 +186,11 @@ std::int32_t showTable(io::RecordFile& file, const Layout& layout, const Listing
                : platform::WindowSize{};
   HeldTable<Layout> table{.firstRecord = firstRecord};
   const std::int32_t last = readTable(file, layout, table);
-  const std::size_t width = terminalWidth(window);
   std::vector<std::size_t> columns;
   if (request.columns) {
     columns = *request.columns;
   } else if (terminal) {
-    columns = columnsThatFit(table.columns, columnsAlwaysInTable(layout), width);
+    columns = columnsThatFit(table.columns, layout.alwaysInTable, terminalWidth(window));
   } else {
     columns = everyColumnOf(Layout::allColumns);
   }
