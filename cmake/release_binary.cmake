@@ -21,3 +21,12 @@ if(MIGRAL_RELEASE_BINARY AND NOT MSVC)
     add_link_options(-Wl,--no-insert-timestamp)
   endif()
 endif()
+
+# Called for the program once it is defined: the compilers' names and versions that each object
+# of the link brings along in .comment are of no use to it.
+function(migral_finish_release_binary target)
+  if(MIGRAL_RELEASE_BINARY AND NOT MSVC AND NOT WIN32)
+    add_custom_command(TARGET ${target} POST_BUILD
+      COMMAND "${CMAKE_OBJCOPY}" --remove-section=.comment "$<TARGET_FILE:${target}>" VERBATIM)
+  endif()
+endfunction()

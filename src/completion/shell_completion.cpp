@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/terminal_display.hpp"
+
 namespace migral::completion {
 
 namespace {
@@ -28,41 +30,27 @@ std::string_view plain(std::string_view word) {
   return word;
 }
 
-std::string joined(std::span<const std::string_view> words, std::string_view between) {
+// The parts one after the other, each as `shown` gives it, `between` between each two.
+template <typename Shown>
+std::string joined(std::span<const std::string_view> parts, std::string_view between, Shown shown) {
   std::string text;
-  for (const std::string_view word : words) {
+  for (const std::string_view part : parts) {
     if (!text.empty()) {
       text += between;
     }
-    text += plain(word);
+    text += shown(part);
   }
   return text;
+}
+
+// Words that a shell splits at its blanks.
+std::string blankSeparated(std::span<const std::string_view> words) {
+  return joined(words, " ", plain);
 }
 
 // The option's description in --help, on one line.
 std::string description(const OptionEntry& option) {
-  std::string text;
-  for (const std::string_view line : option.help) {
-    if (!text.empty()) {
-      text += ' ';
-    }
-    text += line;
-  }
-  return text;
-}
-
-// Between single quotes for bash and zsh, where a quote is ended, escaped and begun again.
-std::string singleQuoted(std::string_view text) {
-  std::string quoted = "'";
-  for (const char character : text) {
-    if (character == '\'') {
-      quoted += "'\\''";
-    } else {
-      quoted += character;
-    }
-  }
-  quoted += '\'';
-  return quoted;
+  return joined(option.help, " ", [](std::string_view line) { return line; });
 }
 
 // Between single quotes for fish, where a backslash escapes a quote and itself.
@@ -101,6 +89,18 @@ std::vector<const OptionEntry*> valueInNextArgument(const CommandLineTable& tabl
   return options;
 }
 
+// Their long spellings: an argument that is one of them alone takes the next argument for its
+// value.
+std::vector<std::string_view> longNamesWithValueInNextArgument(const CommandLineTable& table) {
+  std::vector<std::string_view> names;
+  for (const OptionEntry* const option : valueInNextArgument(table)) {
+    if (!option->longName.empty()) {
+      names.push_back(plain(option->longName));
+    }
+  }
+  return names;
+}
+
 // The letters of the short options that take a value ("S" of "-S SUFFIX"), which end a bundle of
 // short options as getopt reads it.
 std::string valueLetters(const CommandLineTable& table) {
@@ -124,8 +124,9 @@ std::string bashValueCompletion(const OptionEntry& option) {
     case ValueCompletion::folder:
       return "_migral_reply -d -P \"$3\" -- \"$2\"";
     case ValueCompletion::words:
-      return concatenated(
-          {"_migral_reply -W ", singleQuoted(joined(option.words, " ")), " -P \"$3\" -- \"$2\""});
+      return concatenated({"_migral_reply -W ",
+                           platform::singleQuoted(blankSeparated(option.words)),
+                           " -P \"$3\" -- \"$2\""});
   }
   return ":";
 }
@@ -143,15 +144,8 @@ std::string bashOperandCompletion(ValueCompletion completion) {
   return ":";
 }
 
-std::string casePattern(const std::vector<std::string_view>& names) {
-  std::string pattern;
-  for (const std::string_view name : names) {
-    if (!pattern.empty()) {
-      pattern += " | ";
-    }
-    pattern += singleQuoted(name);
-  }
-  return pattern;
+std::string casePattern(std::span<const std::string_view> names) {
+  return joined(names, " | ", platform::singleQuoted);
 }
 
 // zsh: the action of _arguments for a value or an operand.
@@ -164,7 +158,7 @@ std::string zshAction(ValueCompletion completion, std::span<const std::string_vi
     case ValueCompletion::folder:
       return "_files -/";
     case ValueCompletion::words:
-      return concatenated({"(", joined(words, " "), ")"});
+      return concatenated({"(", blankSeparated(words), ")"});
   }
   return " ";
 }
@@ -191,7 +185,7 @@ std::string fishValue(const OptionEntry& option) {
     case ValueCompletion::folder:
       return " -x -a '(__fish_complete_directories)'";
     case ValueCompletion::words:
-      return concatenated({" -x -a ", fishQuoted(joined(option.words, " "))});
+      return concatenated({" -x -a ", fishQuoted(blankSeparated(option.words))});
   }
   return " -x";
 }
@@ -237,19 +231,14 @@ std::string bashCompletion(const CommandLineTable& table) {
   for (const OptionEntry& option : table.options) {
     // A value only after "=" is the long spelling's alone.
     if (option.value == OptionValue::optionalAfterEquals) {
-      text += concatenated(
-          {"  ", singleQuoted(plain(option.longName)), ") ", bashValueCompletion(option), " ;;\n"});
+      text += concatenated({"  ", platform::singleQuoted(plain(option.longName)), ") ",
+                            bashValueCompletion(option), " ;;\n"});
     } else if (option.value == OptionValue::required) {
       text += concatenated(
           {"  ", casePattern(spellings(option)), ") ", bashValueCompletion(option), " ;;\n"});
     }
   }
-  std::vector<std::string_view> valueOptions;
-  for (const OptionEntry* const option : valueInNextArgument(table)) {
-    if (!option->longName.empty()) {
-      valueOptions.push_back(plain(option->longName));
-    }
-  }
+  const std::vector<std::string_view> valueOptions = longNamesWithValueInNextArgument(table);
   std::vector<std::string_view> optionWords;
   for (const OptionEntry& option : table.options) {
     const std::vector<std::string_view> names = spellings(option);
@@ -305,7 +294,7 @@ std::string bashCompletion(const CommandLineTable& table) {
       "      letters=${argument#-}\n"
       "      while [[ -n $letters ]]; do\n"
       "        if [[ " +
-      singleQuoted(valueLetters(table)) +
+      platform::singleQuoted(valueLetters(table)) +
       " == *\"${letters:0:1}\"* ]]; then\n"
       "          [[ ${#letters} == 1 ]] && pending=-$letters\n"
       "          break\n"
@@ -320,7 +309,7 @@ std::string bashCompletion(const CommandLineTable& table) {
       "    _migral_value \"$pending\" \"$word\" ''\n"
       "  elif ((options)) && [[ $word == -* ]]; then\n"
       "    _migral_reply -W " +
-      singleQuoted(joined(optionWords, " ")) +
+      platform::singleQuoted(blankSeparated(optionWords)) +
       " -- \"$word\"\n"
       "  else\n"
       "    case $operands in\n";
@@ -367,12 +356,12 @@ std::string zshCompletion(const CommandLineTable& table) {
               isLong ? concatenated({"=-", explanation, "::", value, ":", action}) : explanation;
           break;
       }
-      text += concatenated({" \\\n  ", singleQuoted(argument)});
+      text += concatenated({" \\\n  ", platform::singleQuoted(argument)});
     }
   }
   for (std::size_t index = 0; index < table.operands.size(); ++index) {
     const OperandEntry& operand = table.operands[index];
-    text += concatenated({" \\\n  ", singleQuoted(concatenated(
+    text += concatenated({" \\\n  ", platform::singleQuoted(concatenated(
                                          {std::to_string(index + 1), ":", zshEscaped(operand.name),
                                           ":", zshAction(operand.completion, {})}))});
   }
@@ -381,14 +370,7 @@ std::string zshCompletion(const CommandLineTable& table) {
 }
 
 std::string fishCompletion(const CommandLineTable& table) {
-  std::vector<std::string_view> valueOptions;
-  for (const OptionEntry* const option : valueInNextArgument(table)) {
-    for (const std::string_view name : {option->longName, option->shortName}) {
-      if (name.starts_with("--")) {
-        valueOptions.push_back(plain(name));
-      }
-    }
-  }
+  const std::vector<std::string_view> valueOptions = longNamesWithValueInNextArgument(table);
   std::string text =
       "# fish completion for migral, made by its build from the program's table of options: the\n"
       "# options, the values they take, file names for the OPUS file and folder names for the\n"
@@ -414,7 +396,7 @@ std::string fishCompletion(const CommandLineTable& table) {
       "            set options 0\n"
       "        else if string match -q -- '--?*' $argument\n"
       "            contains -- $argument " +
-      joined(valueOptions, " ") +
+      blankSeparated(valueOptions) +
       "; and set pending 1\n"
       "        else if string match -q -- '-?*' $argument\n"
       "            # Short options share an argument as getopt's do; one that takes a value ends "
@@ -461,7 +443,7 @@ std::string fishCompletion(const CommandLineTable& table) {
       case OptionValue::optionalAfterEquals:
         // Without -r fish offers these only after "=", where the program takes them.
         if (option.completion == ValueCompletion::words) {
-          line += concatenated({" -a ", fishQuoted(joined(option.words, " "))});
+          line += concatenated({" -a ", fishQuoted(blankSeparated(option.words))});
         }
         break;
     }

@@ -174,6 +174,13 @@ bool writeToStandardOutputWhileRead(std::string_view text) {
   return read;
 }
 
+void writeToStandardError(std::string_view text) {
+  platform::Host& host = platform::host();
+  const bool held = io::beginConsoleWrite();
+  host.write(host.standardHandle(platform::StandardStream::error), text);
+  io::endConsoleWrite(held);
+}
+
 void continueLineEndAndText(std::string_view text, platform::Transfer put) {
   if (put.bytes < lineEnd.size()) {
     const std::string_view rest = lineEnd.substr(put.bytes);

@@ -156,6 +156,10 @@ void writeToStandardOutput(std::string_view text);
 // where writeToStandardOutput goes on as after any console output lost.
 bool writeToStandardOutputWhileRead(std::string_view text);
 
+// Writes text to standard error, whole lines that a person is to read beside the output: a write
+// that fails loses only them, and the program goes on.
+void writeToStandardError(std::string_view text);
+
 // A line end and a line's text went out in one write, which stopped short with the result given:
 // goes on from there as a line end in a write of its own and then the text would have. While the
 // line end is not whole, the rest of it goes in a write of its own, whose failure is ignored as

@@ -7,6 +7,7 @@
 #include "io/interrupt_report.hpp"
 #include "io/nearest_name.hpp"
 #include "io/program_end.hpp"
+#include "io/record_file.hpp"
 #include "platform/host.hpp"
 #include "platform/name_spelling.hpp"
 #include "platform/terminal_display.hpp"
@@ -16,6 +17,14 @@ namespace migral::io {
 namespace {
 
 constexpr std::string_view lineEnd = "\r\n";
+
+// A file a person asked to see, named before its open: the report of a failed open has only the
+// name, not what the file was for.
+struct FileToShow {
+  std::string name;
+  platform::NameOrigin origin;
+};
+std::optional<FileToShow> fileToShow;
 
 // Indexed by IoOperation.
 constexpr std::array<std::string_view, 3> operationWords = {": OPEN(", ": READ(", ": WRITE("};
@@ -96,6 +105,19 @@ std::string nearestListFoldersAtTheTerminal(FailureCode code, std::string_view n
   return "Did you mean:    " + shownToPaste(*nearest) + std::string(lineEnd);
 }
 
+// The file to be shown typed a letter wrong: the name that is there.
+std::string nameMeantAtTheTerminal(FailureCode code, IoOperation operation, std::string_view name) {
+  if (code != FailureCode::notFound || operation != IoOperation::open || !fileToShow ||
+      preparedName(fileToShow->name) != name) {
+    return {};
+  }
+  const std::optional<std::string> nearest = nearestPresentName(name, fileToShow->origin);
+  if (!nearest) {
+    return {};
+  }
+  return "Did you mean: " + shownToPaste(*nearest) + std::string(lineEnd);
+}
+
 }  // namespace
 
 std::string failureReport(FailureCode code, IoOperation operation, std::string_view name) {
@@ -111,6 +133,10 @@ std::string failureReport(FailureCode code, IoOperation operation, std::string_v
   report += lineEnd;
   report += lineEnd;
   return report;
+}
+
+void offerNameMeantIfNotThere(std::string_view name, platform::NameOrigin origin) {
+  fileToShow = FileToShow{.name = std::string(name), .origin = origin};
 }
 
 std::string shownOnStandardError(std::string_view name) {
@@ -141,7 +167,8 @@ void failIoWithNote(FailureCode code, IoOperation operation, std::string_view na
     host.write(standardError, std::string(note) + std::string(lineEnd));
   } else if (host.standardTerminals().error) {
     host.write(standardError, wordsAtTheTerminal(code, operation, name, error) +
-                                  nearestListFoldersAtTheTerminal(code, name, error));
+                                  nearestListFoldersAtTheTerminal(code, name, error) +
+                                  nameMeantAtTheTerminal(code, operation, name));
   }
   endProgram(exitStatusFailure);
 }

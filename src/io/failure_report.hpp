@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/host.hpp"
+#include "platform/name_origin.hpp"
 
 namespace migral::io {
 
@@ -42,6 +43,10 @@ std::string failureReport(FailureCode code, IoOperation operation, std::string_v
 // A name the operator typed, or one composed from it, as standard error is to show it: as typed
 // text on a terminal (terminal_display.hpp), every byte as it is elsewhere.
 std::string shownOnStandardError(std::string_view name);
+
+// The file of this name is to be shown to a person: should its open find it not there, the plain
+// line at the terminal is followed by the name near it that is there (nearest_name.hpp).
+void offerNameMeantIfNotThere(std::string_view name, platform::NameOrigin origin);
 
 // Writes the report to standard error, its name shown as above, and ends the program with
 // status 1. The host's error, where a host call failed, is its cause: when standard error is a

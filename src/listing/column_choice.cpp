@@ -1,6 +1,7 @@
 #include "listing/column_choice.hpp"
 
 #include <algorithm>
+#include <numeric>
 
 #include "listing/user_columns.hpp"
 
@@ -17,6 +18,12 @@ std::span<const std::string_view> columnNames(UserFile file) {
                                 : std::span<const std::string_view>(simplexColumnNames);
 }
 
+std::vector<std::size_t> everyColumnOf(std::size_t count) {
+  std::vector<std::size_t> columns(count);
+  std::iota(columns.begin(), columns.end(), std::size_t{0});
+  return columns;
+}
+
 ColumnList readColumnList(UserFile file, std::string_view list) {
   const std::span<const std::string_view> names = columnNames(file);
   ColumnList read;
@@ -25,9 +32,7 @@ ColumnList readColumnList(UserFile file, std::string_view list) {
     return read;
   }
   if (list == everyColumn) {
-    for (std::size_t column = 0; column < names.size(); ++column) {
-      read.columns.push_back(column);
-    }
+    read.columns = everyColumnOf(names.size());
     return read;
   }
   while (true) {

@@ -29,6 +29,9 @@ struct ColumnList {
   std::string_view name;  // the name that is unknown or named twice
 };
 
+// The places of the first `count` columns, in their order.
+std::vector<std::size_t> everyColumnOf(std::size_t count);
+
 // The columns that a list of their names separated by commas names; everyColumn alone names all
 // of them, in their order. A list that names none, a name the file has no column of, or a column
 // named twice is a fault.

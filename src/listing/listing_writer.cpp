@@ -1,6 +1,5 @@
 #include "listing/listing_writer.hpp"
 
-#include <algorithm>
 #include <array>
 #include <charconv>
 
@@ -18,24 +17,7 @@ std::string_view withoutTrailing(std::string_view bytes, std::string_view paddin
   return bytes.substr(0, last == std::string_view::npos ? 0 : last + 1);
 }
 
-// The columns a cell takes in a table: a text one a byte, whatever the byte shows as.
-std::size_t tableWidthOf(const Cell& cell) {
-  if (const auto* const text = std::get_if<FieldText>(&cell)) {
-    return tableText(text->bytes).size();
-  }
-  std::string shown;
-  appendCellText(shown, cell, std::nullopt, blank);
-  return shown.size();
-}
-
 }  // namespace
-
-void measureTableRow(std::span<TableColumn> columns, std::span<const Cell> row) {
-  for (std::size_t column = 0; column < row.size(); ++column) {
-    columns[column].width = std::max(columns[column].width, tableWidthOf(row[column]));
-    columns[column].rightAligned = std::holds_alternative<std::uint32_t>(row[column]);
-  }
-}
 
 std::string_view fieldText(std::string_view bytes) {
   if (withoutTrailing(bytes, blankAndZero).empty()) {

@@ -72,6 +72,9 @@ class ListingWriter {
 std::unique_ptr<ListingWriter> makeTableWriter(std::span<const std::string_view> columns,
                                                std::vector<TableColumn> widths,
                                                std::optional<platform::TerminalEncoding> terminal);
+// Widens the columns, where they are narrower, to the cells of the row, which has a cell for
+// each of them; a column of numbers keeps to the right.
+void measureTableRow(std::span<TableColumn> columns, std::span<const Cell> row);
 // RFC 4180: a header row, CR LF line ends, fields quoted where they need it; UTF-8 without a
 // byte-order mark but for a terminal.
 std::unique_ptr<ListingWriter> makeCsvWriter(std::span<const std::string_view> columns,
@@ -80,10 +83,6 @@ std::unique_ptr<ListingWriter> makeCsvWriter(std::span<const std::string_view> c
 // but for a terminal.
 std::unique_ptr<ListingWriter> makeJsonLinesWriter(
     std::span<const std::string_view> columns, std::optional<platform::TerminalEncoding> terminal);
-
-// Widens the columns, where they are narrower, to the cells of the row, which has a cell for
-// each of them; a column of numbers keeps to the right.
-void measureTableRow(std::span<TableColumn> columns, std::span<const Cell> row);
 
 // The text of a field: nothing when it holds only blanks and zero bytes, as an unused slot does;
 // otherwise its bytes without the blanks at its end, which pad it. A zero byte elsewhere, even

@@ -26,7 +26,7 @@ constexpr std::string_view noPager = "cat";
 constexpr std::array<platform::EnvironmentDefault, 1> pagerDefaults = {{{"LESS", "FRX"}}};
 
 // A command that holds one of these is run by the shell, as git runs its pager.
-constexpr std::string_view shellCharacters = "|&;<>()$`\\\"' \t\n*?[#~=%";
+constexpr std::string_view pagerShellCharacters = "|&;<>()$`\\\"' \t\n*?[#~=%";
 
 // A number of decimal digits alone, above 0; nothing for any other text.
 std::size_t positiveNumber(std::string_view text) {
@@ -36,6 +36,11 @@ std::size_t positiveNumber(std::string_view text) {
   return whole ? number : 0;
 }
 
+// The columns of the window, where it tells them.
+std::size_t windowWidth(platform::WindowSize window) {
+  return window.columns > 0 ? window.columns : usualWidth;
+}
+
 }  // namespace
 
 std::size_t terminalWidth(platform::WindowSize window) {
@@ -43,7 +48,7 @@ std::size_t terminalWidth(platform::WindowSize window) {
   if (const std::size_t asked = columns ? positiveNumber(*columns) : 0; asked > 0) {
     return asked;
   }
-  return window.columns > 0 ? window.columns : usualWidth;
+  return windowWidth(window);
 }
 
 bool tallerThanWindow(std::size_t lines, std::size_t lineWidth, platform::WindowSize window) {
@@ -51,7 +56,7 @@ bool tallerThanWindow(std::size_t lines, std::size_t lineWidth, platform::Window
     return false;
   }
   // A line wraps where the window ends, whatever COLUMNS says.
-  const std::size_t columns = window.columns > 0 ? window.columns : usualWidth;
+  const std::size_t columns = windowWidth(window);
   const std::size_t screenLinesEach =
       lineWidth <= columns ? 1 : (lineWidth + columns - 1) / columns;
   return lines * screenLinesEach + 1 > window.rows;
@@ -69,7 +74,7 @@ bool startChosenPager() {
   if (command.empty() || command == noPager) {
     return false;
   }
-  const bool throughShell = command.find_first_of(shellCharacters) != std::string::npos;
+  const bool throughShell = command.find_first_of(pagerShellCharacters) != std::string::npos;
   return host.startPager(command, throughShell, pagerDefaults);
 }
 

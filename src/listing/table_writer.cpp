@@ -13,6 +13,17 @@ namespace {
 // A zero byte shows as a blank, as on a terminal everywhere.
 constexpr std::string_view zeroShownAs = " ";
 
+// The columns a cell takes: a text one a byte, whatever the byte shows as. The table is measured
+// and written by this one rule, so that its columns line up.
+std::size_t tableWidthOf(const Cell& cell) {
+  if (const auto* const text = std::get_if<FieldText>(&cell)) {
+    return tableText(text->bytes).size();
+  }
+  std::string shown;
+  appendCellText(shown, cell, std::nullopt, zeroShownAs);
+  return shown.size();
+}
+
 class TableWriter final : public ListingWriter {
  public:
   TableWriter(std::span<const std::string_view> columns, std::vector<TableColumn> widths,
@@ -31,16 +42,12 @@ class TableWriter final : public ListingWriter {
     const std::size_t lineStart = out.size();
     for (std::size_t column = 0; column < row.size(); ++column) {
       shown_.clear();
-      std::size_t characters = 0;
       if (const auto* const text = std::get_if<FieldText>(&row[column])) {
-        const std::string_view bytes = tableText(text->bytes);
-        appendText(shown_, bytes, terminal(), zeroShownAs);
-        characters = bytes.size();
+        appendText(shown_, tableText(text->bytes), terminal(), zeroShownAs);
       } else {
         appendCellText(shown_, row[column], terminal(), zeroShownAs);
-        characters = shown_.size();
       }
-      appendAligned(out, column, shown_, characters);
+      appendAligned(out, column, shown_, tableWidthOf(row[column]));
     }
     endLine(out, lineStart);
   }
@@ -84,6 +91,13 @@ class TableWriter final : public ListingWriter {
 };
 
 }  // namespace
+
+void measureTableRow(std::span<TableColumn> columns, std::span<const Cell> row) {
+  for (std::size_t column = 0; column < row.size(); ++column) {
+    columns[column].width = std::max(columns[column].width, tableWidthOf(row[column]));
+    columns[column].rightAligned = std::holds_alternative<std::uint32_t>(row[column]);
+  }
+}
 
 std::unique_ptr<ListingWriter> makeTableWriter(std::span<const std::string_view> columns,
                                                std::vector<TableColumn> widths,

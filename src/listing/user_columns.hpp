@@ -37,8 +37,8 @@ struct UserLayout {
   std::string_view (*userName)(const Record& record);
   // The columns between the name and the empty mark.
   std::array<Column<Record>, columnCount> columns;
-  // How many of them a table shows whatever its width, after the record number and the name:
-  // what a user's level and flags are, which a person looks for first.
+  // How many columns, from the first, a table shows whatever its width: the record number, the
+  // name, and what a user's level and flags are, which a person looks for first.
   std::size_t alwaysInTable;
 };
 
@@ -53,13 +53,6 @@ constexpr std::array<std::string_view, Layout::allColumns> columnNamesOf(const L
   }
   names.back() = "empty";
   return names;
-}
-
-// How many columns, from the first, a table shows whatever its width.
-template <typename Layout>
-constexpr std::size_t columnsAlwaysInTable(const Layout& layout) {
-  // The record number and the name come first.
-  return 2 + layout.alwaysInTable;
 }
 
 // Every cell of the record's row, one a column in their order. The cells view the record.
@@ -115,7 +108,7 @@ inline constexpr UserLayout<SourceUserRecord, conversion::SourceRecordBytes, 13>
         {"copy_byte", [](const SourceUserRecord& user) -> Cell { return user.copyByte; }},
         {"copy_word3", [](const SourceUserRecord& user) -> Cell { return user.copyWord3; }},
     }},
-    .alwaysInTable = 4,
+    .alwaysInTable = 6,
 };
 
 inline constexpr UserLayout<TargetUserRecord, conversion::TargetRecordBytes, 12> simplexLayout{
@@ -136,7 +129,7 @@ inline constexpr UserLayout<TargetUserRecord, conversion::TargetRecordBytes, 12>
         {"copy_long1", [](const TargetUserRecord& user) -> Cell { return user.copyLong1; }},
         {"copy_long2", [](const TargetUserRecord& user) -> Cell { return user.copyLong2; }},
     }},
-    .alwaysInTable = 2,
+    .alwaysInTable = 4,
 };
 
 inline constexpr auto opusColumnNames = columnNamesOf(opusLayout);

@@ -8,8 +8,6 @@
 
 #include "console/console_output.hpp"
 #include "io/failure_report.hpp"
-#include "io/interrupt_report.hpp"
-#include "io/nearest_name.hpp"
 #include "io/program_end.hpp"
 #include "io/record_file.hpp"
 #include "listing/column_choice.hpp"
@@ -29,39 +27,6 @@ constexpr std::size_t outputPiece = std::size_t{64} * 1024;
 
 // The header and the count are the table's lines beside its rows.
 constexpr std::size_t tableLinesBesideRows = 2;
-
-void writeToStandardError(const std::string& line) {
-  platform::Host& host = platform::host();
-  const bool held = io::beginConsoleWrite();
-  host.write(host.standardHandle(platform::StandardStream::error), line);
-  io::endConsoleWrite(held);
-}
-
-// The line that follows the report of a file that is not there, when a person reads standard
-// error at the terminal and a name near it is there: what was probably meant.
-std::string nameMeantLine;
-
-void showNameMeant() {
-  if (!nameMeantLine.empty()) {
-    writeToStandardError(nameMeantLine);
-  }
-}
-
-// Before the open of the file: should it not be there, its report is followed by the name near
-// it that is, found as the conversion finds the name of an OPUS file typed a letter wrong.
-void offerNameMeant(std::string_view fileName) {
-  if (!platform::host().standardTerminals().error ||
-      io::fileExists(fileName, platform::NameOrigin::commandLine)) {
-    return;
-  }
-  if (const std::optional<std::string> nearest =
-          io::nearestPresentName(fileName, platform::NameOrigin::commandLine)) {
-    // Named so that it pastes back into the command, as the conversion names it.
-    nameMeantLine =
-        "Did you mean: " + io::shownOnStandardError(platform::pastableName(*nearest)) + "\r\n";
-    io::onProgramEnd(showNameMeant);
-  }
-}
 
 // Nobody reads the listing any more: a pipe whose reader has ended, a pager that was quit. The
 // listing ends at once as a success, with nothing more to say.
@@ -116,14 +81,6 @@ std::vector<Each> shownOf(std::span<const Each> every, std::span<const std::size
   std::vector<Each> shown;
   takeShown(shown, every, columns);
   return shown;
-}
-
-std::vector<std::size_t> everyColumnOf(std::size_t count) {
-  std::vector<std::size_t> columns(count);
-  for (std::size_t column = 0; column < count; ++column) {
-    columns[column] = column;
-  }
-  return columns;
 }
 
 // CSV and JSON Lines go out as the file is read, a row a record.
@@ -229,12 +186,11 @@ std::int32_t showTable(io::RecordFile& file, const Layout& layout, const Listing
                : platform::WindowSize{};
   HeldTable<Layout> table{.firstRecord = firstRecord};
   const std::int32_t last = readTable(file, layout, table);
-  const std::size_t width = terminalWidth(window);
   std::vector<std::size_t> columns;
   if (request.columns) {
     columns = *request.columns;
   } else if (terminal) {
-    columns = columnsThatFit(table.columns, columnsAlwaysInTable(layout), width);
+    columns = columnsThatFit(table.columns, layout.alwaysInTable, terminalWidth(window));
   } else {
     columns = everyColumnOf(Layout::allColumns);
   }
@@ -263,7 +219,7 @@ void reportBytesLeftOver(std::string_view fileName, std::int64_t bytes) {
   line += bytes == 1 ? " byte at the end is less than a record and is not shown"
                      : " bytes at the end are less than a record and are not shown";
   line += platform::hostLineEnd;
-  writeToStandardError(line);
+  console::writeToStandardError(line);
 }
 
 struct KindOfFile {
@@ -302,18 +258,18 @@ void tellOfTheOtherKind(const io::RecordFile& file, UserFile kind) {
   line += other.option;
   line += " shows";
   line += platform::hostLineEnd;
-  writeToStandardError(line);
+  console::writeToStandardError(line);
 }
 
 template <typename Layout>
 void showEveryUser(const Layout& layout, UserFile kind, const ListingRequest& request,
                    std::int32_t firstRecord) {
-  offerNameMeant(request.fileName);
-  // The name comes from the command line, which the host spells in its own way.
+  // The name comes from the command line, which the host spells in its own way. Typed a letter
+  // wrong, it is mended as the conversion mends the name of an OPUS file.
+  io::offerNameMeantIfNotThere(request.fileName, platform::NameOrigin::commandLine);
   io::RecordFile& file =
       io::openRecordFile(request.fileName, layout.slotLength, io::RecordFileUse::inspecting,
                          platform::NameOrigin::commandLine);
-  nameMeantLine.clear();
   const auto terminal = platform::host().standardTerminals().output;
   const ListingFormat format =
       request.format.value_or(terminal ? ListingFormat::table : ListingFormat::csv);

@@ -210,6 +210,15 @@ std::string typedTextShown(std::string_view text, TerminalEncoding encoding) {
   return shown;
 }
 
+std::string singleQuoted(std::string_view text) {
+  std::string quoted = "'";
+  for (const char character : text) {
+    quoted += character == '\'' ? std::string_view("'\\''") : std::string_view(&character, 1);
+  }
+  quoted += '\'';
+  return quoted;
+}
+
 #if defined(_WIN32)
 std::string pastableName(std::string_view name) {
   if (name.find_first_of(commandPromptCharacters) == std::string_view::npos) {
@@ -229,14 +238,7 @@ std::string pastableName(std::string_view name) {
   if (std::none_of(spelt.begin(), spelt.end(), needsQuotes)) {
     return spelt;
   }
-  // Inside single quotes every character stands for itself but the quote, which ends them: it
-  // goes between two quoted parts, escaped.
-  std::string quoted = "'";
-  for (const char character : spelt) {
-    quoted += character == '\'' ? std::string_view("'\\''") : std::string_view(&character, 1);
-  }
-  quoted += '\'';
-  return quoted;
+  return singleQuoted(spelt);
 }
 #endif
 

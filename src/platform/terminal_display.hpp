@@ -37,6 +37,11 @@ std::size_t utf8CharacterLength(std::string_view text);
 // The typed text as the terminal is to show it.
 std::string typedTextShown(std::string_view text, platform::TerminalEncoding encoding);
 
+// The text between single quotes, one word for a POSIX shell whatever it holds: inside them every
+// character stands for itself but the quote, which ends them, so a quote goes between two quoted
+// parts, escaped.
+std::string singleQuoted(std::string_view text);
+
 // A name as the lines for a person show it, so that it pastes back into a shell as one word
 // that names the same file: on POSIX as it is spelt on the disk (each part in the letter case
 // that the lookup of a name finds, "/" between the parts), in single quotes when it holds a
