@@ -515,6 +515,12 @@ class PosixHost final : public Host {
     }
     const posix_links::NameEnd end = posix_links::openTheEnd(
         name.path, openFlags(access) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, notARegularFile);
+    // A user other than root is refused the write of a file without its owner write bit by the
+    // system already: that refusal is the read-only attribute's all the same, as for root.
+    if (end.descriptor < 0 && end.error == EACCES &&
+        refusalOfAccess(end.status, access) == HostCause::readOnlyFile) {
+      return {.handle = HostHandle{}, .cause = HostCause::readOnlyFile};
+    }
     if (end.descriptor < 0) {
       return failureAtTheEnd(end);
     }
