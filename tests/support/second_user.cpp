@@ -23,6 +23,12 @@ namespace {
 }  // namespace
 
 std::string whyNoFilesOfAnotherUser(uid_t user) {
+  // Run as that user, its files are the running user's own. Root's stay root's for every user,
+  // root included.
+  if (user != 0 && ::geteuid() == user) {
+    return std::string(noSecondUser) + "the tests run as user " + std::to_string(user) +
+           " themselves";
+  }
   const TempDir scratch;
   std::filesystem::create_symlink("nowhere", scratch / "link");
   if (::lchown((scratch / "link").c_str(), user, user) != 0) {
